@@ -1,0 +1,118 @@
+#include "cli_view.h"
+
+#include <cstdio>
+#include <istream>
+#include <ostream>
+
+#include "uu_decode.h"
+
+namespace quenbrix {
+
+namespace {
+
+// Room on one terminal line, so that redrawing in place never wraps.
+constexpr std::size_t kProgressWidth = 79;
+constexpr std::string_view kEraseLine = "\r\x1b[K";
+
+// Names come from the input file, which may hold escape sequences; a terminal must not act on them.
+std::string TerminalSafe(std::string_view text) {
+    std::string safe(text);
+    for (char& c : safe) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return safe;
+}
+
+}  // namespace
+
+CliView::CliView(CliStreams streams) : m_io(streams) {}
+
+void CliView::AppendStatusLine(std::string_view line) {
+    ClearProgress();
+    m_io.out << line << '\n';
+    m_io.out.flush();
+}
+
+void CliView::SetStatusText(std::string_view text) {
+    m_status = text;
+    DrawProgress();
+}
+
+void CliView::SetGaugeMaximum(std::int64_t maximum) {
+    m_maximum = maximum;
+}
+
+void CliView::SetGaugePosition(std::int64_t position) {
+    if (position < 0 || position > m_maximum) {
+        return;
+    }
+    m_position = position;
+    DrawProgress();
+}
+
+std::optional<std::string> CliView::AskSaveName(std::string_view /*filter*/, std::string_view proposal) {
+    ClearProgress();
+    std::string answer;
+    if (m_io.stdinIsTerminal) {
+        m_io.err << "File exists: " << TerminalSafe(proposal) << "\nSave as (empty to skip): ";
+        m_io.err.flush();
+        if (!std::getline(m_io.in, answer)) {
+            answer.clear();
+            m_io.err << '\n';
+        }
+    }
+    if (answer.empty()) {
+        ++m_skips;
+        m_io.err << "Skipped: " << ForErr(proposal) << " exists and was kept\n";
+        m_io.err.flush();
+        return std::nullopt;
+    }
+    return answer;
+}
+
+std::string CliView::ForErr(std::string_view text) const {
+    return m_io.stderrIsTerminal ? TerminalSafe(text) : std::string(text);
+}
+
+void CliView::ShowMessage(std::string_view text) {
+    ClearProgress();
+    ++m_messages;
+    m_io.err << ForErr(text) << '\n';
+    m_io.err.flush();
+}
+
+void CliView::EndFile() {
+    ClearProgress();
+    m_status.clear();
+    m_position = 0;
+}
+
+void CliView::DrawProgress() {
+    if (!m_io.stderrIsTerminal) {
+        return;
+    }
+    char percent[8];
+    std::snprintf(percent, sizeof percent, "%3d%%", GaugePercent(m_position, m_maximum));
+    std::string line = std::string(percent) + "  elapsed " + m_elapsed + "  remaining " + m_remaining;
+    if (!m_status.empty()) {
+        line += "  " + TerminalSafe(m_status);
+    }
+    if (line.size() > kProgressWidth) {
+        line.resize(kProgressWidth);
+    }
+    m_io.err << kEraseLine << line;
+    m_io.err.flush();
+    m_progressShown = true;
+}
+
+void CliView::ClearProgress() {
+    if (m_progressShown) {
+        m_io.err << kEraseLine;
+        m_io.err.flush();
+        m_progressShown = false;
+    }
+}
+
+}  // namespace quenbrix

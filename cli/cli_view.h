@@ -1,0 +1,61 @@
+// The decode run's view on a console: status lines to stdout, messages to stderr, a live progress line
+// when stderr is a terminal, and the save question asked on the terminal.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "decode_view.h"
+
+namespace quenbrix {
+
+struct CliStreams {
+    std::ostream& out;
+    std::ostream& err;
+    std::istream& in;
+    bool stdinIsTerminal = false;
+    bool stderrIsTerminal = false;
+};
+
+class CliView final : public DecodeView {
+public:
+    explicit CliView(CliStreams streams);
+
+    void AppendStatusLine(std::string_view line) override;
+    void SetStatusText(std::string_view text) override;
+    void SetGaugeMaximum(std::int64_t maximum) override;
+    std::int64_t GaugeMaximum() const override { return m_maximum; }
+    void SetGaugePosition(std::int64_t position) override;
+    void SetElapsedText(std::string_view text) override { m_elapsed = text; }
+    void SetRemainingText(std::string_view text) override { m_remaining = text; }
+    // On a terminal asks for another name (an empty answer or the end of input refuses); otherwise
+    // refuses at once. A refusal is reported on stderr as a skipped member.
+    std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) override;
+    void ShowMessage(std::string_view text) override;
+    void ProcessMessages() override {}
+    void RestoreIfMinimised() override {}
+
+    // Removes the progress line; called when an input file is done.
+    void EndFile();
+
+    // Something went wrong or was left out: a message was shown or a member skipped.
+    bool HadTrouble() const { return m_messages > 0 || m_skips > 0; }
+
+private:
+    // Messages go out exactly as they stand, except that a terminal gets "?" for control characters.
+    std::string ForErr(std::string_view text) const;
+    void DrawProgress();
+    void ClearProgress();
+
+    CliStreams m_io;
+    std::int64_t m_maximum = 0;
+    std::int64_t m_position = 0;
+    std::string m_status;
+    std::string m_elapsed = "00:00:00";
+    std::string m_remaining = "00:00:00";
+    bool m_progressShown = false;
+    int m_messages = 0;
+    int m_skips = 0;
+};
+
+}  // namespace quenbrix

@@ -1,0 +1,20 @@
+// quenbrix-cli's whole behaviour, apart from the process's own streams, so tests can run it in memory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli_view.h"
+#include "clock.h"
+#include "file_system.h"
+
+namespace quenbrix {
+
+inline constexpr std::string_view kCliUsage = "Usage: quenbrix-cli [-o DIR] FILE...";
+
+// Decodes every FILE of `args` (the arguments without the program name) in order. Returns 0 when no
+// message was shown and no member skipped, 1 otherwise, 2 for a usage error.
+int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& clock,
+           FileSystem& files = DefaultFileSystem());
+
+}  // namespace quenbrix

@@ -1,0 +1,183 @@
+#include "file_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace quenbrix {
+
+namespace {
+
+inline bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+}  // namespace
+
+TFileBuffer::TFileBuffer(DecodeView& view, FileSystem& files) : m_view(view), m_files(files) {
+    ResetBuffer();
+}
+
+TFileBuffer::~TFileBuffer() {
+    if (IsOpen) {
+        m_files.Close(DataFile);
+    }
+}
+
+void TFileBuffer::ResetBuffer() {
+    BufCount = 0;
+    BufPos = ReadMode ? 0 : 1;
+    BufFilePos = 0;
+    EndOfFile = false;
+}
+
+void TFileBuffer::ShowFailure(std::string_view message) {
+    m_view.ShowMessage(message);
+}
+
+void TFileBuffer::OpenFile(const std::string& name) {
+    DataFileName = name;
+    IsOpen = true;
+    DataFile = ReadMode ? m_files.OpenForRead(DataFileName) : m_files.OpenForWrite(DataFileName);
+    m_nextReadPos = 0;
+    m_writeFailed = false;
+    if (DataFile < 0) {
+        IsOpen = false;
+        ShowFailure("Error Preparing " + DataFileName + (ReadMode ? " for Read." : " for Write."));
+    }
+}
+
+void TFileBuffer::CloseFile() {
+    if (!IsOpen) {
+        return;
+    }
+    if (!ReadMode && BufCount > 0) {
+        FlushBuffer();
+    }
+    const bool closed = m_files.Close(DataFile);
+    // The descriptor is gone even when close reports an error; keeping the object "open" would let a
+    // later close hit whatever file reuses the number.
+    IsOpen = false;
+    DataFile = -1;
+    if (!closed) {
+        ShowFailure("Error Closing file.");
+    }
+}
+
+void TFileBuffer::FillBuffer() {
+    m_view.ProcessMessages();
+    const std::int64_t blockStart = m_nextReadPos;
+    ResetBuffer();
+    BufFilePos = blockStart;
+    const ssize_t got = m_files.ReadAt(DataFile, Buffer.data(), BlockSize, blockStart);
+    if (got < 0) {
+        ShowFailure("Error Reading Block from File");
+        BufCount = 0;
+    } else {
+        BufCount = static_cast<std::uint16_t>(got);
+    }
+    BufPos = 1;
+    if (!BinaryMode && BufCount > 0) {
+        // Keep every line whole inside one block: cut back behind the last line end. A block without
+        // any line end stays whole, so reading always advances.
+        std::size_t last = BufCount;
+        while (last > 0 && !IsLineEnd(Buffer[last - 1])) {
+            --last;
+        }
+        if (last > 0) {
+            BufCount = static_cast<std::uint16_t>(last);
+        }
+    }
+    m_nextReadPos = blockStart + BufCount;
+    EndOfFile = (BufCount == 0);
+}
+
+std::string_view TFileBuffer::ReadLine() {
+    if (!IsOpen || !ReadMode) {
+        throw std::logic_error("ReadLine on a file that is not open for reading: " + DataFileName);
+    }
+    if (BufPos == 0 || BufPos > BufCount) {
+        FillBuffer();
+    }
+    const char* const block = Buffer.data();
+    std::size_t pos = BufPos - 1;  // zero-based from here on
+    const std::size_t count = BufCount;
+    if (BinaryMode) {
+        const std::size_t take = std::min(kMaxRawChunk, count - std::min(pos, count));
+        BufPos = static_cast<std::uint16_t>(pos + take + 1);
+        return {block + pos, take};
+    }
+    if (EndOfFile) {
+        return {};
+    }
+    const std::size_t start = pos;
+    while (pos < count && !IsLineEnd(block[pos])) {
+        ++pos;
+    }
+    const std::size_t length = std::min(pos - start, kMaxLineLength);
+    while (pos < count && IsLineEnd(block[pos])) {
+        ++pos;
+    }
+    BufPos = static_cast<std::uint16_t>(pos + 1);
+    return {block + start, length};
+}
+
+void TFileBuffer::WriteData(std::string_view text) {
+    const std::size_t extra = BinaryMode ? 0 : 2;
+    if (BufCount + text.size() + extra > BlockSize) {
+        FlushBuffer();
+    }
+    if (text.empty()) {
+        return;
+    }
+    // Pieces longer than a block (not made by the decode run, whose pieces are short) go out in
+    // block-sized parts rather than overrunning the buffer.
+    while (text.size() > BlockSize - BufCount) {
+        const std::size_t room = BlockSize - BufCount;
+        std::memcpy(Buffer.data() + BufCount, text.data(), room);
+        BufCount = static_cast<std::uint16_t>(BufCount + room);
+        BufPos = static_cast<std::uint16_t>(BufCount + 1);
+        text.remove_prefix(room);
+        FlushBuffer();
+    }
+    std::memcpy(Buffer.data() + BufCount, text.data(), text.size());
+    BufCount = static_cast<std::uint16_t>(BufCount + text.size());
+    if (!BinaryMode) {
+        if (BufCount + std::size_t{2} > BlockSize) {
+            FlushBuffer();
+        }
+        Buffer[BufCount++] = '\r';
+        Buffer[BufCount++] = '\n';
+    }
+    BufPos = static_cast<std::uint16_t>(BufCount + 1);
+}
+
+void TFileBuffer::FlushBuffer() {
+    m_view.ProcessMessages();
+    if (IsOpen && !m_writeFailed) {
+        const char* data = Buffer.data();
+        std::size_t left = BufCount;
+        while (left > 0) {
+            const ssize_t put = m_files.Write(DataFile, data, left);
+            if (put <= 0) {
+                break;
+            }
+            data += put;
+            left -= static_cast<std::size_t>(put);
+        }
+        if (left > 0) {
+            m_writeFailed = true;
+            ShowFailure("Error Writing Block to File");
+        }
+    }
+    ResetBuffer();
+}
+
+std::int64_t TFileBuffer::FileSize() {
+    if (!IsOpen) {
+        throw std::logic_error("FileSize of a file that is not open: " + DataFileName);
+    }
+    return m_files.Size(DataFile);
+}
+
+}  // namespace quenbrix

@@ -1,0 +1,101 @@
+// TFileBuffer: one file behind one block of BlockSize bytes, read as text lines or raw chunks, or
+// written as raw bytes or CR LF-terminated lines. It is the engine's only access to file contents.
+//
+// Every failure of the four guarded operations (open, block read, block write, close) is shown through
+// the view's ShowMessage and then absorbed: the object goes on in a defined state and the caller learns
+// of the failure only from IsOpen or EndOfFile. Before every block it reads or writes, the object lets the
+// view process pending messages, so a window stays responsive during a long run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "decode_view.h"
+#include "file_system.h"
+
+namespace quenbrix {
+
+inline constexpr std::size_t BlockSize = 32768;
+// Longest text line handed out; the rest of a longer line is consumed and dropped.
+inline constexpr std::size_t kMaxLineLength = 255;
+// Longest raw chunk handed out by one ReadLine.
+inline constexpr std::size_t kMaxRawChunk = 254;
+
+class TFileBuffer {
+public:
+    // Read mode, text mode, closed. The view receives the failure messages and the message turns; the
+    // file system defaults to the real one.
+    explicit TFileBuffer(DecodeView& view, FileSystem& files = DefaultFileSystem());
+    // Releases a descriptor that is still open, without writing the bytes still waiting: callers that
+    // want them written call CloseFile first.
+    ~TFileBuffer();
+    TFileBuffer(const TFileBuffer&) = delete;
+    TFileBuffer& operator=(const TFileBuffer&) = delete;
+
+    // BufCount 0, BufPos 0 (read mode) or 1 (write mode), BufFilePos 0, EndOfFile false. Call after
+    // changing ReadMode. The file itself is not touched.
+    void ResetBuffer();
+
+    // Opens `name` for reading (read mode) or creates/truncates it for writing (write mode). Call only
+    // while IsOpen is false. On failure shows "Error Preparing <name> for Read." or "... for Write." and
+    // leaves IsOpen false. Does not reset the buffer state.
+    void OpenFile(const std::string& name);
+
+    // Writes the waiting bytes (write mode) and closes. A failed close shows "Error Closing file."; the
+    // descriptor is released either way, so IsOpen is false afterwards. Does nothing when not open.
+    void CloseFile();
+
+    // Read mode, open file only (throws std::logic_error otherwise). Text mode: the next line without its
+    // line end, at most 255 bytes. Raw mode: the next chunk of at most 254 bytes, never crossing a block.
+    // The view points into the block and stays valid until the next ReadLine.
+    std::string_view ReadLine();
+
+    // Reads the next block; in text mode the block is cut back to its last CR or LF and the bytes behind
+    // it are read again by the next fill. Shows "Error Reading Block from File" when the read fails, and
+    // then behaves as at the end of the file.
+    void FillBuffer();
+
+    // Write mode: appends the bytes (text mode: then CR LF, unless `text` is empty). A block is written
+    // when the next piece would overflow it.
+    void WriteData(std::string_view text);
+
+    // Writes the waiting bytes at the file's position; shows "Error Writing Block to File" when they
+    // do not all reach the file. After such a failure nothing more is written to this file until it is
+    // closed, so the file keeps a clean prefix and a full disk costs one message, not one per block.
+    void FlushBuffer();
+
+    // Size of the open file in bytes; the read position does not move. Open file only (throws
+    // std::logic_error otherwise).
+    std::int64_t FileSize();
+
+private:
+    int DataFile = -1;
+    std::array<char, BlockSize> Buffer{};
+    std::string DataFileName;
+    std::uint16_t BufCount = 0;
+
+public:
+    // Read mode: position (from 1) of the next unread byte, 0 before the first fill.
+    // Write mode: position of the next free byte, always BufCount + 1.
+    std::uint16_t BufPos = 0;
+    // Read mode: file offset of the block's first byte. So BufFilePos + BufPos - 1 bytes are consumed.
+    std::int64_t BufFilePos = 0;
+    bool EndOfFile = false;
+    bool IsOpen = false;
+    bool ReadMode = true;
+    bool BinaryMode = false;
+
+private:
+    void ShowFailure(std::string_view message);
+
+    DecodeView& m_view;
+    FileSystem& m_files;
+    // Read mode: the file offset the next fill reads from.
+    std::int64_t m_nextReadPos = 0;
+    // Write mode: a block write failed since the file was opened.
+    bool m_writeFailed = false;
+};
+
+}  // namespace quenbrix

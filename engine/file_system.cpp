@@ -1,0 +1,77 @@
+#include "file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quenbrix {
+
+int PosixFileSystem::OpenForRead(const std::string& path) {
+    // O_NONBLOCK keeps a FIFO without a writer from hanging the run; it changes nothing for files.
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+int PosixFileSystem::OpenForWrite(const std::string& path) {
+    // O_NOFOLLOW: a link planted at the output path must not redirect the write elsewhere.
+    // O_NONBLOCK: a FIFO without a reader fails the open instead of blocking forever.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) {
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        }
+    }
+    return fd;
+}
+
+ssize_t PosixFileSystem::ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) {
+    ssize_t got;
+    do {
+        got = ::pread(fd, buffer, count, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+ssize_t PosixFileSystem::Write(int fd, const void* buffer, std::size_t count) {
+    ssize_t put;
+    do {
+        put = ::write(fd, buffer, count);
+    } while (put < 0 && errno == EINTR);
+    return put;
+}
+
+bool PosixFileSystem::Close(int fd) {
+    // Linux releases the descriptor even when close reports an error, so it is never retried.
+    return ::close(fd) == 0;
+}
+
+std::int64_t PosixFileSystem::Size(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+EntryKind PosixFileSystem::Lookup(const std::string& path, bool followLinks) {
+    struct stat st {};
+    const int rc = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (rc != 0) {
+        return EntryKind::None;
+    }
+    return S_ISDIR(st.st_mode) ? EntryKind::Directory : EntryKind::Other;
+}
+
+bool PosixFileSystem::Remove(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
+
+FileSystem& DefaultFileSystem() {
+    static PosixFileSystem instance;
+    return instance;
+}
+
+}  // namespace quenbrix

@@ -1,0 +1,55 @@
+// The file operations the engine uses, behind an interface so that tests can make any one of them fail.
+// Handles are POSIX file descriptors; failures are reported as -1 (or false) with errno set.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace quenbrix {
+
+enum class EntryKind { None, Directory, Other };
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Opens an existing file for reading only; creates nothing.
+    virtual int OpenForRead(const std::string& path) = 0;
+    // Creates the file (mode 0666 minus the umask) or truncates an existing one, for writing. Never
+    // follows a symbolic link at the last component.
+    virtual int OpenForWrite(const std::string& path) = 0;
+    // Reads up to `count` bytes at `offset`; returns the number read (0 at the end) or -1.
+    virtual ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) = 0;
+    // Writes up to `count` bytes at the file's position; returns the number written or -1.
+    virtual ssize_t Write(int fd, const void* buffer, std::size_t count) = 0;
+    // Releases the descriptor whatever the result; returns false when the close reported an error.
+    virtual bool Close(int fd) = 0;
+    // Size of an open file in bytes, or -1.
+    virtual std::int64_t Size(int fd) = 0;
+    // What the path names. `followLinks` false looks at a symbolic link itself, so a dangling link is an
+    // entry too.
+    virtual EntryKind Lookup(const std::string& path, bool followLinks) = 0;
+    // Removes a directory entry (not a directory); returns false on failure.
+    virtual bool Remove(const std::string& path) = 0;
+};
+
+// The real file system.
+class PosixFileSystem final : public FileSystem {
+public:
+    int OpenForRead(const std::string& path) override;
+    int OpenForWrite(const std::string& path) override;
+    ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override;
+    ssize_t Write(int fd, const void* buffer, std::size_t count) override;
+    bool Close(int fd) override;
+    std::int64_t Size(int fd) override;
+    EntryKind Lookup(const std::string& path, bool followLinks) override;
+    bool Remove(const std::string& path) override;
+};
+
+// One shared instance of the real file system, for callers that do not inject their own.
+FileSystem& DefaultFileSystem();
+
+}  // namespace quenbrix

@@ -1,0 +1,241 @@
+#include "uu_decode.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "file_buffer.h"
+#include "path_parts.h"
+#include "uu_line_rules.h"
+
+namespace quenbrix {
+
+namespace {
+
+constexpr std::int64_t kNanosPerMilli = 1'000'000;
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+
+inline bool StartsWith(std::string_view line, std::string_view prefix) {
+    return line.size() >= prefix.size() && line.compare(0, prefix.size(), prefix) == 0;
+}
+
+// One call of UUDecode: the two buffers and everything the run counts.
+class DecodeRun {
+public:
+    DecodeRun(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env)
+        : m_fileName(fileName),
+          m_destination(deCodeToDir == kDefaultDirMarker ? DirectoryPart(fileName) : deCodeToDir),
+          m_env(env),
+          m_input(env.view, env.files),
+          m_output(env.view, env.files) {
+        m_output.ReadMode = false;
+        m_output.BinaryMode = true;
+        m_output.ResetBuffer();
+    }
+
+    void Run() {
+        m_start = Now();
+        m_env.view.AppendStatusLine("Start Time: " + FormatLongTime(m_env.clock.LocalTimeOfDay()));
+        if (Open() && ReadAllLines()) {
+            UpdateProgress(m_env.view, m_inputSize, Now() - m_start);
+        }
+        Finish();
+    }
+
+private:
+    std::int64_t Now() { return m_env.clock.MonotonicNanos(); }
+    // A clock difference; a clock that steps back must not make a duration negative.
+    std::int64_t Since(std::int64_t then) { return std::max<std::int64_t>(0, Now() - then); }
+
+    bool Open() {
+        if (m_env.files.Lookup(m_fileName, true) != EntryKind::Other) {
+            m_env.view.ShowMessage("File: " + m_fileName + " not Found.");
+            return false;
+        }
+        m_input.OpenFile(m_fileName);
+        if (!m_input.IsOpen) {
+            return false;
+        }
+        m_inputSize = std::max<std::int64_t>(0, m_input.FileSize());
+        m_env.view.SetGaugeMaximum(m_inputSize);
+        m_env.view.SetGaugePosition(0);
+        m_step = m_inputSize / ProgressSteps;
+        m_threshold = m_step;
+        return true;
+    }
+
+    // Returns false when the run must stop before the end of the input.
+    bool ReadAllLines() {
+        while (!m_input.EndOfFile) {
+            std::int64_t t = Now();
+            std::string_view line = m_input.ReadLine();
+            m_readTime += Since(t);
+
+            const std::int64_t position = m_input.BufFilePos + m_input.BufPos;
+            if (position > m_threshold) {
+                UpdateProgress(m_env.view, position, Now() - m_start);
+                m_threshold += m_step;
+                m_env.view.ProcessMessages();
+            }
+
+            if (!line.empty()) {
+                if (StartsWith(line, "section ")) {
+                    // a split-part header: neither marker nor data
+                } else if (StartsWith(line, "begin ")) {
+                    if (!StartMember(line)) {
+                        return false;
+                    }
+                } else if (line == "end") {
+                    m_output.CloseFile();
+                }
+            }
+
+            // Markers act even inside a skipped block; only their use as data is suppressed.
+            if (StartsWith(line, "END")) {
+                m_skipping = true;
+            }
+            if (StartsWith(line, "BEGIN")) {
+                m_skipping = false;
+            }
+            if (m_skipping) {
+                line = {};
+            }
+
+            const DataLine data = ParseDataLine(line);
+            if (data.count > 0 && m_output.IsOpen && !m_memberJustOpened) {
+                t = Now();
+                const DecodedLine bytes = DecodeLine(data.payload, data.count);
+                m_decodeTime += Since(t);
+                t = Now();
+                m_output.WriteData(bytes.view());
+                m_writeTime += Since(t);
+            }
+            m_memberJustOpened = false;
+        }
+        return true;
+    }
+
+    // Returns false when an existing output file could not be replaced: the run then stops.
+    bool StartMember(std::string_view line) {
+        m_output.CloseFile();  // a member without an `end` line ends here
+        std::string path = m_destination + MemberFileName(line);
+        m_skipping = false;
+        if (m_env.files.Lookup(path, false) != EntryKind::None) {
+            const std::string filter = " | *" + ExtensionPart(path) + "|All Files | *.*";
+            std::optional<std::string> chosen = m_env.view.AskSaveName(filter, path);
+            if (!chosen || chosen->empty()) {
+                // The user declined to replace the file: keep it and pass over this member's data.
+                m_env.view.SetStatusText("Skipping: " + FileNamePart(path));
+                return true;
+            }
+            path = std::move(*chosen);
+            if (m_env.files.Lookup(path, false) != EntryKind::None) {
+                m_env.files.Remove(path);
+                if (m_env.files.Lookup(path, false) != EntryKind::None) {
+                    m_env.view.ShowMessage("Error: Output File already exists and could not be deleted.");
+                    return false;
+                }
+            }
+        }
+        m_output.OpenFile(path);
+        m_memberJustOpened = true;
+        m_env.view.SetStatusText("Decoding: " + FileNamePart(path));
+        return true;
+    }
+
+    void Finish() {
+        DecodeView& view = m_env.view;
+        view.AppendStatusLine("Finish Time: " + FormatLongTime(m_env.clock.LocalTimeOfDay()));
+        view.AppendStatusLine("Application Elapsed: ");
+        Status_Time(view, Since(m_start));
+        view.AppendStatusLine("  Read Time Elapsed: ");
+        Status_Time(view, m_readTime);
+        view.AppendStatusLine(" Write Time Elapsed: ");
+        Status_Time(view, m_writeTime);
+        view.AppendStatusLine("Decode Time Elapsed: ");
+        Status_Time(view, m_decodeTime);
+        m_output.CloseFile();
+        m_input.CloseFile();
+        view.RestoreIfMinimised();
+    }
+
+    const std::string& m_fileName;
+    const std::string m_destination;
+    const DecodeEnv& m_env;
+    TFileBuffer m_input;
+    TFileBuffer m_output;
+
+    std::int64_t m_start = 0;
+    std::int64_t m_readTime = 0;
+    std::int64_t m_writeTime = 0;
+    std::int64_t m_decodeTime = 0;
+    std::int64_t m_inputSize = 0;
+    std::int64_t m_step = 0;
+    std::int64_t m_threshold = 0;
+    bool m_skipping = false;
+    bool m_memberJustOpened = false;
+};
+
+}  // namespace
+
+void UUDecode(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env) {
+    DecodeRun run(fileName, deCodeToDir, env);
+    run.Run();
+}
+
+std::string FormatHMS(std::int64_t nanos) {
+    const std::int64_t seconds = std::max<std::int64_t>(0, nanos) / kNanosPerSecond;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    return text;
+}
+
+void Status_Time(DecodeView& view, std::int64_t nanos) {
+    const std::int64_t millis = std::max<std::int64_t>(0, nanos) / kNanosPerMilli;
+    const std::int64_t parts[] = {millis / 3'600'000, millis / 60'000 % 60, millis / 1000 % 60,
+                                  millis % 1000};
+    static constexpr std::string_view kLabels[] = {" Hours        ", " Minutes      ", " Seconds      ",
+                                                   " MilliSeconds "};
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (parts[i] != 0) {
+            view.AppendStatusLine(std::string(kLabels[i]) + std::to_string(parts[i]));
+        }
+    }
+}
+
+std::string FormatLongTime(const std::tm& time) {
+    char text[64];
+    std::size_t length = std::strftime(text, sizeof text, "%X", &time);
+    if (length == 0) {
+        length = std::strftime(text, sizeof text, "%H:%M:%S", &time);
+    }
+    return std::string(text, length);
+}
+
+int GaugePercent(std::int64_t position, std::int64_t maximum) {
+    if (maximum <= 0 || position <= 0) {
+        return 0;
+    }
+    position = std::min(position, maximum);
+    // 128 bits: position * 100 must not overflow, and dividing first would round the wrong way.
+    __extension__ using Wide = unsigned __int128;
+    return static_cast<int>(static_cast<Wide>(position) * 100 / static_cast<Wide>(maximum));
+}
+
+void UpdateProgress(DecodeView& view, std::int64_t position, std::int64_t elapsedNanos) {
+    const std::int64_t maximum = view.GaugeMaximum();
+    if (position > maximum) {
+        return;
+    }
+    view.SetElapsedText(FormatHMS(elapsedNanos));
+    // Nothing read yet (an empty input) predicts nothing left to wait for.
+    const double estimate = position > 0 ? static_cast<double>(elapsedNanos) / static_cast<double>(position) *
+                                               static_cast<double>(maximum - position)
+                                         : 0.0;
+    // Clamped so that an absurd early estimate cannot overflow the conversion.
+    view.SetRemainingText(FormatHMS(static_cast<std::int64_t>(std::min(estimate, 1e18))));
+    view.SetGaugePosition(position);
+}
+
+}  // namespace quenbrix

@@ -1,0 +1,337 @@
+#include "file_buffer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "faulty_file_system.h"
+#include "recording_view.h"
+#include "temp_dir.h"
+#include "uu_fixtures.h"
+
+namespace quenbrix::test {
+namespace {
+
+// Every ReadLine result, read the way the decode run reads: while EndOfFile is false.
+std::vector<std::string> ReadAll(TFileBuffer& buffer) {
+    std::vector<std::string> lines;
+    while (!buffer.EndOfFile) {
+        lines.emplace_back(buffer.ReadLine());
+    }
+    return lines;
+}
+
+std::vector<std::string> ReadAllOf(const std::string& bytes, bool binary) {
+    TempDir dir;
+    WriteFile(dir / "in", bytes);
+    RecordingView view;
+    TFileBuffer buffer(view);
+    buffer.BinaryMode = binary;
+    buffer.OpenFile(dir / "in");
+    EXPECT_TRUE(buffer.IsOpen);
+    std::vector<std::string> lines = ReadAll(buffer);
+    buffer.CloseFile();
+    EXPECT_TRUE(view.Messages().empty());
+    return lines;
+}
+
+std::string Repeat(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+struct LineCase {
+    const char* name;
+    std::string input;
+    std::vector<std::string> lines;
+};
+
+TEST(FileBufferTextMode, SplitsLinesAsTheFormatDefines) {
+    const std::string a255(255, 'a');
+    // 3276 lines of 10 bytes, then a line whose CR is byte 32768 of the file: its LF opens block two.
+    const std::string crOnBoundary = Repeat("ABCDEFGH\r\n", 3276) + "ABCDEFG\r\ntail";
+    std::vector<std::string> crOnBoundaryLines(3276, "ABCDEFGH");
+    crOnBoundaryLines.insert(crOnBoundaryLines.end(), {"ABCDEFG", "", "tail", ""});
+
+    const std::vector<LineCase> cases = {
+        {"crlf lines", "abc\r\ndef\r\n", {"abc", "def", ""}},
+        {"runs of line ends count as one", "\r\n\r\nabc\r\n\r\n\r\ndef", {"", "abc", "def", ""}},
+        {"every kind of line end", "a\rb\nc\n\rd\r\r\ne", {"a", "b", "c", "d", "e", ""}},
+        {"empty file", "", {""}},
+        {"one letter without line end", "x", {"x", ""}},
+        {"long line cut to 255", std::string(300, 'a') + "\r\nshort", {a255, "short", ""}},
+        {"NUL and ^Z are ordinary", std::string("a\0b\x1a", 4) + "\n", {std::string("a\0b\x1a", 4), ""}},
+        {"CR at the block's last byte", crOnBoundary, crOnBoundaryLines},
+        {"line longer than a block",
+         std::string(BlockSize, 'a') + std::string(300, 'b') + "\r\nnext\r\n",
+         {a255, std::string(255, 'b'), "next", ""}},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadAllOf(c.input, false), c.lines);
+    }
+}
+
+TEST(FileBufferRawMode, ChunksNeverExceed254BytesOrCrossABlock) {
+    const std::string bytes255 = RandomBytes(255, 1);
+    EXPECT_EQ(ReadAllOf(bytes255, true),
+              (std::vector<std::string>{bytes255.substr(0, 254), bytes255.substr(254), ""}));
+
+    const std::string big = RandomBytes(BlockSize + 10, 2);
+    const std::vector<std::string> chunks = ReadAllOf(big, true);
+    ASSERT_EQ(chunks.size(), 129u + 3u);
+    for (std::size_t i = 0; i < 129; ++i) {
+        EXPECT_EQ(chunks[i].size(), 254u);
+    }
+    EXPECT_EQ(chunks[129].size(), 2u);
+    EXPECT_EQ(chunks[130].size(), 10u);
+    EXPECT_EQ(chunks[131], "");
+    std::string joined;
+    for (const std::string& chunk : chunks) {
+        joined += chunk;
+    }
+    EXPECT_EQ(joined, big);
+}
+
+TEST(FileBufferTextMode, PositionCountsConsumedBytesAndFileSizeDoesNotMoveIt) {
+    TempDir dir;
+    WriteFile(dir / "in", "abc\r\ndef\nlast");
+    RecordingView view;
+    TFileBuffer buffer(view);
+    buffer.OpenFile(dir / "in");
+    EXPECT_EQ(buffer.ReadLine(), "abc");
+    EXPECT_EQ(buffer.BufFilePos + buffer.BufPos - 1, 5);
+    EXPECT_EQ(buffer.FileSize(), 13);
+    EXPECT_EQ(buffer.ReadLine(), "def");
+    EXPECT_EQ(buffer.BufFilePos + buffer.BufPos - 1, 9);
+    EXPECT_EQ(buffer.ReadLine(), "last");
+    EXPECT_EQ(buffer.BufFilePos + buffer.BufPos - 1, 13);
+    buffer.CloseFile();
+}
+
+TEST(FileBufferTextMode, CutsEveryBlockBackToItsLastLineEndAndReadsTheRestAgain) {
+    // Lines of 7 bytes: a block of 32768 ends inside a line, which must come back whole.
+    std::string input;
+    for (int i = 0; i < 20000; ++i) {
+        input += std::to_string(100000 + i) + "\n";
+    }
+    const std::vector<std::string> lines = ReadAllOf(input, false);
+    ASSERT_EQ(lines.size(), 20001u);
+    for (int i = 0; i < 20000; ++i) {
+        ASSERT_EQ(lines[static_cast<std::size_t>(i)], std::to_string(100000 + i));
+    }
+}
+
+TEST(FileBuffer, GivesTheWindowAMessageTurnBeforeEveryBlockReadAndWrite) {
+    TempDir dir;
+    WriteFile(dir / "in", Repeat("0123456789abcde\n", 5000));  // 80000 bytes: three blocks
+    RecordingView view;
+    FaultyFileSystem files;
+    TFileBuffer input(view, files);
+    input.OpenFile(dir / "in");
+    ReadAll(input);
+    input.CloseFile();
+    EXPECT_EQ(files.Calls(FileOp::Read), 4);  // three blocks and the fill that finds the end
+    EXPECT_EQ(view.Count("process"), 4);
+
+    TFileBuffer output(view, files);
+    output.ReadMode = false;
+    output.BinaryMode = true;
+    output.ResetBuffer();
+    output.OpenFile(dir / "out");
+    for (int i = 0; i < 1000; ++i) {
+        output.WriteData(std::string(100, 'x'));
+    }
+    output.CloseFile();
+    EXPECT_EQ(files.Calls(FileOp::Write), 4);  // 100000 bytes: three blocks of 32700 and the rest
+    EXPECT_EQ(view.Count("process"), 8);
+    EXPECT_EQ(ReadFile(dir / "out"), std::string(100000, 'x'));
+}
+
+TEST(FileBufferRawWrite, WritesABlockOnlyWhenTheNextPieceWouldNotFit) {
+    TempDir dir;
+    RecordingView view;
+    FaultyFileSystem files;
+    TFileBuffer output(view, files);
+    output.ReadMode = false;
+    output.BinaryMode = true;
+    output.ResetBuffer();
+    output.OpenFile(dir / "out");
+    const std::string piece(128, 'p');
+    for (int i = 0; i < 256; ++i) {  // exactly one block
+        output.WriteData(piece);
+    }
+    EXPECT_EQ(files.Calls(FileOp::Write), 0);
+    output.WriteData("tail");
+    EXPECT_EQ(files.Calls(FileOp::Write), 1);
+    EXPECT_EQ(ReadFile(dir / "out").size(), BlockSize);
+    output.CloseFile();
+    EXPECT_EQ(ReadFile(dir / "out"), std::string(BlockSize, 'p') + "tail");
+
+    // The same object serves the next file; a close with nothing waiting writes nothing.
+    output.OpenFile(dir / "empty");
+    output.CloseFile();
+    EXPECT_EQ(files.Calls(FileOp::Write), 2);
+    EXPECT_EQ(ReadFile(dir / "empty"), "");
+    EXPECT_TRUE(view.Messages().empty());
+}
+
+TEST(FileBufferTextWrite, EndsEachNonEmptyPieceWithCrLf) {
+    TempDir dir;
+    RecordingView view;
+    TFileBuffer output(view);
+    output.ReadMode = false;
+    output.ResetBuffer();
+    output.OpenFile(dir / "out");
+    output.WriteData("ab");
+    output.WriteData("");
+    output.WriteData("c");
+    output.CloseFile();
+    EXPECT_EQ(ReadFile(dir / "out"), "ab\r\nc\r\n");
+}
+
+TEST(FileBufferOpen, WriteModeTruncatesAnExistingFileAndReadModeCreatesNothing) {
+    TempDir dir;
+    WriteFile(dir / "old", "previous contents");
+    RecordingView view;
+    TFileBuffer output(view);
+    output.ReadMode = false;
+    output.BinaryMode = true;
+    output.ResetBuffer();
+    output.OpenFile(dir / "old");
+    output.WriteData("new");
+    output.CloseFile();
+    EXPECT_EQ(ReadFile(dir / "old"), "new");
+
+    TFileBuffer input(view);
+    input.OpenFile(dir / "missing");
+    EXPECT_FALSE(input.IsOpen);
+    EXPECT_FALSE(Exists(dir / "missing"));
+}
+
+TEST(FileBufferOpen, ReportsEachFailedOpenOnceAndStaysClosed) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "subdir").c_str(), 0755), 0);
+    WriteFile(dir / "target", "keep me");
+    ASSERT_EQ(::symlink((dir / "target").c_str(), (dir / "link").c_str()), 0);
+    struct Case {
+        std::string path;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {dir / "missing", true},
+        {dir / "no/such/dir/file", false},
+        {dir / "subdir", false},
+        {dir / "link", false},  // a planted link must not redirect the write
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        RecordingView view;
+        TFileBuffer buffer(view);
+        buffer.ReadMode = c.read;
+        buffer.ResetBuffer();
+        buffer.OpenFile(c.path);
+        EXPECT_FALSE(buffer.IsOpen);
+        EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Preparing " + c.path +
+                                                            (c.read ? " for Read." : " for Write.")});
+        buffer.CloseFile();  // does nothing
+        EXPECT_EQ(view.Messages().size(), 1u);
+    }
+    EXPECT_EQ(ReadFile(dir / "target"), "keep me");
+}
+
+TEST(FileBufferOpen, ReadingOrSizingAClosedFileThrows) {
+    RecordingView view;
+    TFileBuffer buffer(view);
+    EXPECT_THROW(buffer.ReadLine(), std::logic_error);
+    EXPECT_THROW(buffer.FileSize(), std::logic_error);
+}
+
+TEST(FileBufferWriteFailure, AFullDiskCostsOneMessageAndTheNextFileIsWrittenNormally) {
+    TempDir dir;
+    RecordingView view;
+    TFileBuffer output(view);
+    output.ReadMode = false;
+    output.BinaryMode = true;
+    output.ResetBuffer();
+    output.OpenFile("/dev/full");
+    ASSERT_TRUE(output.IsOpen);
+    for (int i = 0; i < 2000; ++i) {  // several blocks' worth
+        output.WriteData(std::string(200, 'z'));
+    }
+    output.CloseFile();
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Writing Block to File"});
+
+    output.OpenFile(dir / "next");
+    output.WriteData("fine");
+    output.CloseFile();
+    EXPECT_EQ(ReadFile(dir / "next"), "fine");
+    EXPECT_EQ(view.Messages().size(), 1u);
+}
+
+TEST(FileBufferWriteFailure, KeepsACleanPrefixAfterAFailedBlock) {
+    TempDir dir;
+    RecordingView view;
+    FaultyFileSystem files;
+    files.FailNth(FileOp::Write, 2);
+    TFileBuffer output(view, files);
+    output.ReadMode = false;
+    output.BinaryMode = true;
+    output.ResetBuffer();
+    output.OpenFile(dir / "out");
+    const std::string data = RandomBytes(4 * BlockSize, 3);
+    for (std::size_t at = 0; at < data.size(); at += 128) {
+        output.WriteData(std::string_view(data).substr(at, 128));
+    }
+    output.CloseFile();
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Writing Block to File"});
+    EXPECT_EQ(ReadFile(dir / "out"), data.substr(0, BlockSize));
+    EXPECT_EQ(files.Calls(FileOp::Write), 2);  // nothing more was tried after the failure
+}
+
+TEST(FileBufferReadFailure, EndsReadingAsAtTheEndOfTheFile) {
+    TempDir dir;
+    WriteFile(dir / "in", Repeat("line\n", 10000));  // two blocks
+    RecordingView view;
+    FaultyFileSystem files;
+    files.FailNth(FileOp::Read, 2);
+    TFileBuffer input(view, files);
+    input.OpenFile(dir / "in");
+    const std::vector<std::string> lines = ReadAll(input);
+    input.CloseFile();
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Reading Block from File"});
+    ASSERT_EQ(lines.size(), BlockSize / 5 + 1);  // the first block's lines, then one empty result
+    EXPECT_EQ(lines.back(), "");
+    EXPECT_TRUE(input.EndOfFile);
+}
+
+TEST(FileBufferCloseFailure, ReportsAndReleasesTheFile) {
+    TempDir dir;
+    RecordingView view;
+    FaultyFileSystem files;
+    files.FailNth(FileOp::Close, 1);
+    TFileBuffer output(view, files);
+    output.ReadMode = false;
+    output.BinaryMode = true;
+    output.ResetBuffer();
+    output.OpenFile(dir / "a");
+    output.WriteData("first");
+    output.CloseFile();
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Closing file."});
+    EXPECT_FALSE(output.IsOpen);
+    output.OpenFile(dir / "b");
+    ASSERT_TRUE(output.IsOpen);
+    output.WriteData("second");
+    output.CloseFile();
+    EXPECT_EQ(ReadFile(dir / "a"), "first");
+    EXPECT_EQ(ReadFile(dir / "b"), "second");
+}
+
+}  // namespace
+}  // namespace quenbrix::test

@@ -1,0 +1,431 @@
+#include "uu_decode.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fake_clock.h"
+#include "faulty_file_system.h"
+#include "recording_view.h"
+#include "temp_dir.h"
+#include "uu_fixtures.h"
+#include "uu_line_rules.h"
+
+namespace quenbrix::test {
+namespace {
+
+const std::vector<std::string> kEmptyStatistics = {
+    "Start Time: 12:34:56",  "Finish Time: 12:34:56", "Application Elapsed: ",
+    "  Read Time Elapsed: ", " Write Time Elapsed: ", "Decode Time Elapsed: ",
+};
+
+struct DecodeFixture {
+    TempDir dir;
+    RecordingView view;
+    FakeClock clock;
+    FaultyFileSystem files;
+
+    // Writes `input` as dir/in.uue and decodes it.
+    void Decode(const std::string& input, const std::string& deCodeToDir = "Default") {
+        WriteFile(dir / "in.uue", input);
+        Run(dir / "in.uue", deCodeToDir);
+    }
+    void Run(const std::string& fileName, const std::string& deCodeToDir = "Default") {
+        UUDecode(fileName, deCodeToDir, DecodeEnv{view, clock, files});
+    }
+    // Every file of the directory but the input, with its contents.
+    std::map<std::string, std::string> Outputs(const std::string& path = {}) const {
+        std::map<std::string, std::string> outputs;
+        const std::string where = path.empty() ? dir.path() : path;
+        for (const std::string& name : ListDir(where)) {
+            if (name != "in.uue") {
+                outputs[name] = ReadFile(where + name);
+            }
+        }
+        return outputs;
+    }
+};
+
+TEST(UUDecode, WritesEveryMemberAndReportsTheRunThroughTheView) {
+    DecodeFixture f;
+    const std::string a = RandomBytes(1000, 1);
+    const std::string b = RandomBytes(77, 2);
+    f.Decode("From: someone\nSubject: two files\n\nHere they are.\n\n" + EncodeMember("a.txt", a) +
+             "\n-- \nsignature\n" + EncodeMember("b.bin", b));
+    EXPECT_EQ(f.Outputs(), (std::map<std::string, std::string>{{"a.txt", a}, {"b.bin", b}}));
+    EXPECT_EQ(f.view.StatusLines(), kEmptyStatistics);
+    EXPECT_TRUE(f.view.Messages().empty());
+    EXPECT_EQ(f.view.Only("status: "), (std::vector<std::string>{"Decoding: a.txt", "Decoding: b.bin"}));
+    EXPECT_EQ(f.view.calls.back(), "restore");
+}
+
+TEST(UUDecode, FollowsTheMemberMarkersAndSkippedBlocks) {
+    const std::string x = RandomBytes(90, 3);  // two full data lines
+    const std::string body = EncodeMember("x", x);
+    // The two data lines of that member, for building variants by hand.
+    const std::size_t first = body.find('\n') + 1;
+    const std::size_t second = body.find('\n', first) + 1;
+    const std::size_t after = body.find('\n', second) + 1;
+    const std::string line1 = body.substr(first, second - first);
+    const std::string line2 = body.substr(second, after - second);
+    const std::string half1 = x.substr(0, 45);
+    const std::string half2 = x.substr(45);
+    const std::string capitals = "BEGIN AGAIN";
+    const DataLine capitalsData = ParseDataLine(capitals);
+    const std::string capitalsBytes(DecodeLine(capitalsData.payload, capitalsData.count).view());
+
+    struct Case {
+        const char* name;
+        std::string input;
+        std::map<std::string, std::string> outputs;
+    };
+    const std::vector<Case> cases = {
+        {"a begin closes an open member",
+         "begin 644 a\n" + line1 + "begin 644 b\n" + line2 + "end\n",
+         {{"a.uud", half1}, {"b.uud", half2}}},
+        {"the end of input closes a member", "begin 644 a\n" + line1 + line2, {{"a.uud", x}}},
+        {"data outside members is ignored",
+         line1 + "begin 644 a\n" + line2 + "end\n" + line1,
+         {{"a.uud", half2}}},
+        {"only a bare end closes",
+         "begin 644 a\n" + line1 + "end \nEnd\n" + line2 + "end\n" + line1,
+         {{"a.uud", x}}},
+        {"END up to BEGIN is skipped; the BEGIN line is data",
+         "begin 644 a\n" + line1 + "END OF PART 1\n" + line1 + capitals + "\n" + line2 + "end\n",
+         {{"a.uud", half1 + capitalsBytes + half2}}},
+        {"a begin line ends a skipped block", "END\nbegin 644 a\n" + line1 + "end\n", {{"a.uud", half1}}},
+        {"an end line acts inside a skipped block",
+         "begin 644 a\n" + line1 + "END\nend\nBEGIN\n" + line2,
+         {{"a.uud", half1}}},
+        {"section headers are passed over",
+         "begin 644 a\n" + line1 + "section 2 of 2\n" + line2 + "end\n",
+         {{"a.uud", x}}},
+        {"CR LF line ends",
+         "begin 644 a\r\n" + line1.substr(0, line1.size() - 1) + "\r\nend\r\n",
+         {{"a.uud", half1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture f;
+        f.Decode(c.input);
+        EXPECT_EQ(f.Outputs(), c.outputs);
+        EXPECT_TRUE(f.view.Messages().empty());
+    }
+}
+
+TEST(UUDecode, AsksBeforeReplacingAnExistingFile) {
+    const std::string data = RandomBytes(200, 4);
+    const std::string input = EncodeMember("PICTURE.ZIP", data);
+
+    {
+        SCOPED_TRACE("another name");
+        DecodeFixture f;
+        WriteFile(f.dir / "PICTURE.ZIP", "old");
+        f.view.saveAnswers = {f.dir / "NEW.ZIP"};
+        f.Decode(input);
+        EXPECT_EQ(f.view.Only("ask: "),
+                  std::vector<std::string>{" | *.ZIP|All Files | *.* => " + f.dir / "PICTURE.ZIP"});
+        EXPECT_EQ(ReadFile(f.dir / "PICTURE.ZIP"), "old");
+        EXPECT_EQ(ReadFile(f.dir / "NEW.ZIP"), data);
+        EXPECT_EQ(f.view.Only("status: "), std::vector<std::string>{"Decoding: NEW.ZIP"});
+    }
+    {
+        SCOPED_TRACE("the same name replaces the file");
+        DecodeFixture f;
+        WriteFile(f.dir / "PICTURE.ZIP", "old");
+        f.view.saveAnswers = {f.dir / "PICTURE.ZIP"};
+        f.Decode(input);
+        EXPECT_EQ(ReadFile(f.dir / "PICTURE.ZIP"), data);
+    }
+    {
+        SCOPED_TRACE("a refusal skips the member and keeps the file");
+        DecodeFixture f;
+        WriteFile(f.dir / "PICTURE.ZIP", "old");
+        f.view.saveAnswers = {std::nullopt};
+        f.Decode(input + EncodeMember("next.bin", data));
+        EXPECT_EQ(f.Outputs(),
+                  (std::map<std::string, std::string>{{"PICTURE.ZIP", "old"}, {"next.bin", data}}));
+        EXPECT_EQ(f.view.Only("status: "),
+                  (std::vector<std::string>{"Skipping: PICTURE.ZIP", "Decoding: next.bin"}));
+        EXPECT_TRUE(f.view.Messages().empty());
+    }
+    {
+        SCOPED_TRACE("a dangling link counts as existing and stays");
+        DecodeFixture f;
+        ASSERT_EQ(::symlink((f.dir / "nowhere").c_str(), (f.dir / "PICTURE.ZIP").c_str()), 0);
+        f.view.saveAnswers = {std::nullopt};
+        f.Decode(input);
+        EXPECT_FALSE(Exists(f.dir / "nowhere"));
+        EXPECT_EQ(f.view.Only("ask: ").size(), 1u);
+    }
+    {
+        SCOPED_TRACE("a chosen name that cannot be removed stops the run");
+        DecodeFixture f;
+        WriteFile(f.dir / "PICTURE.ZIP", "old");
+        ASSERT_EQ(::mkdir((f.dir / "taken").c_str(), 0755), 0);
+        f.view.saveAnswers = {f.dir / "taken"};
+        f.Decode(input + EncodeMember("later.bin", data));
+        EXPECT_EQ(f.view.Messages(),
+                  std::vector<std::string>{"Error: Output File already exists and could not be deleted."});
+        EXPECT_FALSE(Exists(f.dir / "later.bin"));
+        EXPECT_EQ(f.view.StatusLines(), kEmptyStatistics);
+    }
+}
+
+TEST(UUDecode, ReportsAMissingOrUnreadableInputAndStillAppendsTheStatistics) {
+    struct Case {
+        const char* name;
+        std::string path;
+        bool failOpen;
+        std::string message;
+    };
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "adir").c_str(), 0755), 0);
+    WriteFile(dir / "real.uue", "begin 644 x\nend\n");
+    const std::vector<Case> cases = {
+        {"missing", dir / "missing.uue", false, "File: " + dir / "missing.uue" + " not Found."},
+        {"directory", dir / "adir", false, "File: " + dir / "adir" + " not Found."},
+        {"cannot be opened", dir / "real.uue", true, "Error Preparing " + dir / "real.uue" + " for Read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture f;
+        f.files.FailNth(FileOp::OpenRead, c.failOpen ? 1 : 0);
+        f.Run(c.path);
+        EXPECT_EQ(f.view.Messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(f.view.StatusLines(), kEmptyStatistics);
+        EXPECT_FALSE(Exists(dir / "x.uud"));
+    }
+}
+
+TEST(UUDecode, TheElapsedTimeOfAFailedRunIsTheTimeTheMessageWasShown) {
+    struct TimedView final : public DecodeView {
+        RecordingView record;
+        FakeClock* clock = nullptr;
+        void AppendStatusLine(std::string_view line) override { record.AppendStatusLine(line); }
+        void SetStatusText(std::string_view) override {}
+        void SetGaugeMaximum(std::int64_t) override {}
+        std::int64_t GaugeMaximum() const override { return 0; }
+        void SetGaugePosition(std::int64_t) override {}
+        void SetElapsedText(std::string_view) override {}
+        void SetRemainingText(std::string_view) override {}
+        std::optional<std::string> AskSaveName(std::string_view, std::string_view) override { return {}; }
+        void ShowMessage(std::string_view) override { clock->now += 2'345'000'000; }  // 2.345 s
+        void ProcessMessages() override {}
+        void RestoreIfMinimised() override {}
+    };
+    TimedView view;
+    FakeClock clock;
+    view.clock = &clock;
+    UUDecode("/nonexistent/in.uue", "Default", DecodeEnv{view, clock});
+    const std::vector<std::string> lines = view.record.StatusLines();
+    const std::vector<std::string> expected = {
+        "Start Time: 12:34:56", "Finish Time: 12:34:56", "Application Elapsed: ", " Seconds      2",
+        " MilliSeconds 345",    "  Read Time Elapsed: ", " Write Time Elapsed: ", "Decode Time Elapsed: ",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(UUDecode, WritesIntoTheOutputDirectorySettingAsAPrefix) {
+    DecodeFixture f;
+    TempDir out;
+    const std::string data = RandomBytes(50, 5);
+    f.Decode(EncodeMember("m.dat", data), out.path());
+    EXPECT_EQ(ReadFile(out / "m.dat"), data);
+    EXPECT_TRUE(f.Outputs().empty());
+
+    // "default" in lower case is a directory name, not the marker.
+    DecodeFixture g;
+    ASSERT_EQ(::mkdir((g.dir / "default").c_str(), 0755), 0);
+    WriteFile(g.dir / "in.uue", EncodeMember("m.dat", data));
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(g.dir.path().c_str()), 0);
+    g.Run(g.dir / "in.uue", "default/");
+    ASSERT_EQ(::chdir(cwd), 0);
+    EXPECT_EQ(ReadFile(g.dir / "default/m.dat"), data);
+}
+
+TEST(UUDecode, AMissingOutputDirectoryFailsEachMemberAndTheRunGoesOn) {
+    DecodeFixture f;
+    const std::string missing = f.dir / "no/such/";
+    f.Decode(EncodeMember("a.bin", "aaa") + EncodeMember("b.bin", "bbb"), missing);
+    EXPECT_EQ(f.view.Messages(),
+              (std::vector<std::string>{"Error Preparing " + missing + "a.bin for Write.",
+                                        "Error Preparing " + missing + "b.bin for Write."}));
+    EXPECT_EQ(f.view.StatusLines(), kEmptyStatistics);
+}
+
+TEST(UUDecode, HostileMemberNamesStayInsideTheDestination) {
+    const std::vector<std::string> names = {"../../x",
+                                            "/etc/passwd",
+                                            "~/x",
+                                            "C:\\DIR\\FILE.TXT",
+                                            "/dev/stdout",
+                                            std::string("a\0b", 3),
+                                            "\x01\x7f",
+                                            ".",
+                                            "..",
+                                            "",
+                                            std::string(300, 'L') + ".txt"};
+    DecodeFixture f;
+    TempDir dest;
+    std::string input;
+    for (const std::string& name : names) {
+        input += EncodeMember(name, "payload of " + name);
+    }
+    f.view.saveAnswers = {std::nullopt, std::nullopt};  // "." and ".." name the directory itself
+    f.Decode(input, dest.path());
+    EXPECT_EQ(ListDir(f.dir.path()), std::vector<std::string>{"in.uue"});
+    // The 300-character name is cut with its begin line at 255 characters, so its dot is lost.
+    const std::vector<std::string> expected = {"._x",          ".uud",    "C__DIR_F.TXT",
+                                               "LLLLLLLL.uud", "__.uud",  "_dev_std.uud",
+                                               "_etc_pas.uud", "a_b.uud", "~_x.uud"};
+    EXPECT_EQ(ListDir(dest.path()), expected);
+    EXPECT_EQ(ReadFile(dest / "._x"), "payload of ../../x");
+    EXPECT_EQ(f.view.Only("ask: ").size(), 2u);
+    EXPECT_EQ(f.view.unexpectedQuestions, 0);
+}
+
+TEST(UUDecode, AFullDiskCostsOneMessageAndTheNextMemberIsWritten) {
+    DecodeFixture f;
+    const std::string big = RandomBytes(3 * 32768, 6);
+    const std::string small = RandomBytes(100, 7);
+    f.files.FailNth(FileOp::Write, 2);
+    f.Decode(EncodeMember("big.bin", big) + EncodeMember("small.bin", small));
+    EXPECT_EQ(f.view.Messages(), std::vector<std::string>{"Error Writing Block to File"});
+    EXPECT_EQ(ReadFile(f.dir / "big.bin"), big.substr(0, ReadFile(f.dir / "big.bin").size()));
+    EXPECT_LT(ReadFile(f.dir / "big.bin").size(), big.size());
+    EXPECT_EQ(ReadFile(f.dir / "small.bin"), small);
+}
+
+TEST(UUDecode, AFailedCloseReleasesTheMemberSoTheNextOneOpens) {
+    DecodeFixture f;
+    f.files.FailNth(FileOp::Close, 1);
+    f.Decode(EncodeMember("a.bin", "first") + EncodeMember("b.bin", "second"));
+    EXPECT_EQ(f.view.Messages(), std::vector<std::string>{"Error Closing file."});
+    EXPECT_EQ(ReadFile(f.dir / "a.bin"), "first");
+    EXPECT_EQ(ReadFile(f.dir / "b.bin"), "second");
+}
+
+TEST(UUDecode, ProgressAdvancesInFiftyStepsAndEndsFull) {
+    DecodeFixture f;
+    f.clock.tick = 1'000'000;  // 1 ms per clock reading
+    const std::string input = EncodeMember("p.bin", RandomBytes(45 * 400, 8));
+    f.Decode(input);
+    const std::int64_t size = static_cast<std::int64_t>(input.size());
+    EXPECT_EQ(f.view.Only("max: "), std::vector<std::string>{std::to_string(size)});
+    std::vector<std::int64_t> positions;
+    for (const std::string& p : f.view.Only("pos: ")) {
+        positions.push_back(std::stoll(p));
+    }
+    ASSERT_GE(positions.size(), 2u);
+    EXPECT_EQ(positions.front(), 0);
+    EXPECT_EQ(positions.back(), size);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    // One update per step (the first position past each threshold) plus the final one.
+    EXPECT_GE(positions.size(), 50u);
+    EXPECT_LE(positions.size(), 52u);
+    EXPECT_EQ(f.view.Only("remaining: ").back(), "00:00:00");
+    EXPECT_EQ(f.view.GaugePosition(), size);
+}
+
+TEST(UUDecode, ASmallInputTurnsTheMessageLoopAfterEveryLine) {
+    DecodeFixture f;
+    f.Decode("a\nb\nc\nd\n");  // 8 bytes: a step of 0
+    // Four lines and the final empty one, each followed by a turn, plus one turn per block read.
+    EXPECT_EQ(f.view.Count("process"), 5 + 2);
+    EXPECT_EQ(f.view.Only("pos: ").back(), "8");
+}
+
+TEST(UUDecode, AnEmptyInputShowsNothingLeft) {
+    DecodeFixture f;
+    f.Decode("");
+    EXPECT_EQ(f.view.Only("max: "), std::vector<std::string>{"0"});
+    EXPECT_EQ(f.view.Only("remaining: "), std::vector<std::string>{"00:00:00"});
+    EXPECT_EQ(f.view.StatusLines(), kEmptyStatistics);
+}
+
+TEST(UUDecode, InputsBeyond2GiBDecodeWithCorrectProgress) {
+    // A sparse input: 2.5 GiB of NUL bytes without a line end, then one member.
+    DecodeFixture f;
+    const std::string path = f.dir / "in.uue";
+    const std::string data = RandomBytes(1000, 9);
+    const std::string member = "\n" + EncodeMember("far.bin", data);
+    const off_t hole = off_t{5} << 29;
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, member.data(), member.size(), hole), static_cast<ssize_t>(member.size()));
+        ::close(fd);
+    }
+    f.Run(path);
+    EXPECT_EQ(ReadFile(f.dir / "far.bin"), data);
+    const std::int64_t size = hole + static_cast<std::int64_t>(member.size());
+    EXPECT_EQ(f.view.Only("max: "), std::vector<std::string>{std::to_string(size)});
+    EXPECT_EQ(f.view.Only("pos: ").back(), std::to_string(size));
+    EXPECT_GE(f.view.Only("pos: ").size(), 50u);
+}
+
+TEST(FormatHMS, ShowsWholeSecondsWithTwoDigitFields) {
+    const std::vector<std::pair<std::int64_t, std::string>> cases = {
+        {0, "00:00:00"},
+        {999'000'000, "00:00:00"},
+        {5'370'000'000, "00:00:05"},
+        {(3600 + 2 * 60 + 3) * 1'000'000'000LL, "01:02:03"},
+        {100 * 3600 * 1'000'000'000LL, "100:00:00"},
+        {-5, "00:00:00"},
+    };
+    for (const auto& [nanos, text] : cases) {
+        EXPECT_EQ(FormatHMS(nanos), text) << nanos;
+    }
+}
+
+TEST(Status_Time, AppendsOneLinePerNonZeroComponent) {
+    struct Case {
+        std::int64_t nanos;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {0, {}},
+        {(2 * 60 + 5) * 1'000'000'000LL + 370'000'000,
+         {" Minutes      2", " Seconds      5", " MilliSeconds 370"}},
+        {500'000'000, {" MilliSeconds 500"}},
+        {3600 * 1'000'000'000LL, {" Hours        1"}},
+        {999'999, {}},  // below a millisecond
+    };
+    for (const Case& c : cases) {
+        RecordingView view;
+        Status_Time(view, c.nanos);
+        EXPECT_EQ(view.StatusLines(), c.lines) << c.nanos;
+    }
+}
+
+TEST(UpdateProgress, EstimatesTheRemainingTimeFromTheRateSoFar) {
+    RecordingView view;
+    view.SetGaugeMaximum(1000);
+    UpdateProgress(view, 250, 10'000'000'000);  // a quarter in 10 s: 30 s to go
+    EXPECT_EQ(view.Only("elapsed: "), std::vector<std::string>{"00:00:10"});
+    EXPECT_EQ(view.Only("remaining: "), std::vector<std::string>{"00:00:30"});
+    EXPECT_EQ(view.GaugePosition(), 250);
+    view.calls.clear();
+    UpdateProgress(view, 1001, 10'000'000'000);  // beyond the maximum: nothing changes
+    EXPECT_TRUE(view.calls.empty());
+}
+
+TEST(GaugePercent, RoundsDown) {
+    EXPECT_EQ(GaugePercent(0, 0), 0);
+    EXPECT_EQ(GaugePercent(29, 100), 29);
+    EXPECT_EQ(GaugePercent(999, 1000), 99);
+    EXPECT_EQ(GaugePercent(1000, 1000), 100);
+    EXPECT_EQ(GaugePercent(int64_t{3} << 40, int64_t{4} << 40), 75);
+    EXPECT_EQ(GaugePercent(INT64_MAX - 1, INT64_MAX), 99);
+}
+
+}  // namespace
+}  // namespace quenbrix::test

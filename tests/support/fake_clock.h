@@ -1,0 +1,29 @@
+// A Clock for tests: every monotonic reading advances by a fixed tick, and the time of day is fixed, so
+// the statistics block and the time labels come out the same on every run.
+#pragma once
+
+#include "clock.h"
+
+namespace quenbrix::test {
+
+class FakeClock final : public Clock {
+public:
+    explicit FakeClock(std::int64_t tickNanos = 0) : tick(tickNanos) {}
+
+    std::int64_t MonotonicNanos() override {
+        now += tick;
+        return now;
+    }
+    std::tm LocalTimeOfDay() override {
+        std::tm t{};
+        t.tm_hour = 12;
+        t.tm_min = 34;
+        t.tm_sec = 56;
+        return t;
+    }
+
+    std::int64_t now = 0;
+    std::int64_t tick;
+};
+
+}  // namespace quenbrix::test

@@ -1,0 +1,77 @@
+#include "uu_fixtures.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+
+#include "temp_dir.h"
+
+namespace quenbrix::test {
+
+namespace {
+
+char EncodeChar(unsigned value) {
+    return value == 0 ? '`' : static_cast<char>(value + 32);
+}
+
+}  // namespace
+
+std::string EncodeMember(std::string_view name, std::string_view bytes, std::string_view lineEnd) {
+    std::string out = "begin 644 " + std::string(name) + std::string(lineEnd);
+    for (std::size_t at = 0; at < bytes.size(); at += 45) {
+        const std::size_t n = std::min<std::size_t>(45, bytes.size() - at);
+        out += EncodeChar(static_cast<unsigned>(n));
+        for (std::size_t i = 0; i < n; i += 3) {
+            auto byte = [&](std::size_t k) -> unsigned {
+                return i + k < n ? static_cast<unsigned char>(bytes[at + i + k]) : 0u;
+            };
+            const unsigned group = byte(0) << 16 | byte(1) << 8 | byte(2);
+            for (int shift = 18; shift >= 0; shift -= 6) {
+                out += EncodeChar((group >> shift) & 63);
+            }
+        }
+        out += lineEnd;
+    }
+    out += "`";
+    out += lineEnd;
+    out += "end";
+    out += lineEnd;
+    return out;
+}
+
+std::string RandomBytes(std::size_t size, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(random() & 0xFF);
+    }
+    return bytes;
+}
+
+std::string ShellQuote(std::string_view text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+int RunCommand(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string GnuUuencode(std::string_view name, std::string_view bytes) {
+    TempDir dir;
+    WriteFile(dir / "payload", bytes);
+    const std::string command = std::string(QUENBRIX_UUENCODE) + " " + ShellQuote(dir / "payload") + " " +
+                                ShellQuote(name) + " > " + ShellQuote(dir / "encoded");
+    if (RunCommand(command) != 0) {
+        throw std::runtime_error("uuencode failed: " + command);
+    }
+    return ReadFile(dir / "encoded");
+}
+
+}  // namespace quenbrix::test

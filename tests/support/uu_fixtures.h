@@ -1,0 +1,26 @@
+// Building UUE inputs for tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quenbrix::test {
+
+// Standard uuencoding of `bytes` (45 bytes per line, "`" for zero values), with begin/end lines, every
+// line ended by `lineEnd`.
+std::string EncodeMember(std::string_view name, std::string_view bytes, std::string_view lineEnd = "\n");
+
+// `size` pseudo-random bytes, the same for the same seed.
+std::string RandomBytes(std::size_t size, std::uint32_t seed);
+
+// Runs GNU uuencode on `bytes` as member `name` and returns its output. Throws when the tool fails.
+std::string GnuUuencode(std::string_view name, std::string_view bytes);
+
+// Runs a shell command and returns its exit status.
+int RunCommand(const std::string& command);
+
+// Quotes a path for the shell.
+std::string ShellQuote(std::string_view text);
+
+}  // namespace quenbrix::test
