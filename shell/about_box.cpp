@@ -1,0 +1,47 @@
+#include "about_box.h"
+
+#include <QFontMetrics>
+#include <QPixmap>
+#include <QStyle>
+
+#include "ui_about_box.h"
+
+namespace quenbrix {
+
+namespace {
+
+void SetPixelSize(QWidget* widget, int pixels) {
+    QFont font = widget->font();
+    font.setPixelSize(pixels);
+    widget->setFont(font);
+}
+
+}  // namespace
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::AboutBox>()) {
+    m_ui->setupUi(this);
+    SetPixelSize(this, 13);
+    SetPixelSize(m_ui->ProductName, 18);
+    m_ui->ProgramIcon->setPixmap(QPixmap(QStringLiteral(":/icons/quenbrix-32.png")));
+    m_ui->OKButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    m_ui->OKButton->setFocus();
+}
+
+TAboutBox::~TAboutBox() = default;
+
+void TAboutBox::showEvent(QShowEvent* event) {
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TAboutBox::FormShow() {
+    const QFontMetrics metrics(font());
+    const auto textWidth = [&](const QLabel* label) { return metrics.horizontalAdvance(label->text()); };
+    const int textHeight = metrics.height();
+    m_ui->ProductName->resize(textWidth(m_ui->ProductName) + 10, textHeight + 10);
+    m_ui->Version->resize(textWidth(m_ui->Version) + 10, textHeight + 10);
+    m_ui->Copyright->resize(textWidth(m_ui->Copyright) + 10, textHeight + 10);
+    m_ui->Comments->resize(textWidth(m_ui->Comments) / 2 + 30, textHeight * 2 + 2);
+}
+
+}  // namespace quenbrix

@@ -1,0 +1,37 @@
+// DialogHost: every modal question the program puts to its user, behind one interface, so the program
+// shows real dialogs and tests answer from a script. Each call returns once the user has answered.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QDialog;
+
+namespace quenbrix {
+
+class DialogHost {
+public:
+    virtual ~DialogHost() = default;
+
+    // Asks for a name to save under. `filter` holds label and pattern pairs joined by "|" (as in
+    // "Text | *.txt|All Files | *.*"); `proposal` is the full file name offered. No overwrite prompt.
+    // Returns the confirmed full file name, or nothing when the user cancelled.
+    virtual std::optional<QString> AskSaveName(const QString& title, const QString& filter,
+                                               const QString& proposal) = 0;
+
+    // Asks for one or more existing files, starting in `directory`; `filter` as for AskSaveName.
+    // Returns full file names in the dialog's order, or an empty list when the user cancelled.
+    virtual QStringList AskOpenFiles(const QString& directory, const QString& filter) = 0;
+
+    // A message box: the text, one OK button, no icon, centred on the screen.
+    virtual void ShowMessage(const QString& caption, const QString& text) = 0;
+
+    // An error box: the text, one OK button and the error (stop) icon.
+    virtual void ShowError(const QString& caption, const QString& text) = 0;
+
+    // Shows a dialog of the program modally and returns its result (QDialog::Accepted or Rejected).
+    virtual int ShowModal(QDialog& dialog) = 0;
+};
+
+}  // namespace quenbrix

@@ -1,0 +1,35 @@
+// Gauge: a horizontal progress bar with 64-bit range, its done part in yellow and the percentage done as
+// text ("0%" to "100%", rounded down; "0%" while the maximum is 0).
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+
+namespace quenbrix {
+
+class Gauge final : public QWidget {
+    Q_OBJECT
+public:
+    explicit Gauge(QWidget* parent = nullptr);
+
+    // A maximum below 0 counts as 0. The position stays; the bar shows at most 100%.
+    void SetMaxValue(std::int64_t maximum);
+    std::int64_t MaxValue() const { return m_maxValue; }
+
+    // Taken only when 0 <= progress <= MaxValue(); otherwise the old position stays.
+    void SetProgress(std::int64_t progress);
+    std::int64_t Progress() const { return m_progress; }
+
+    int PercentDone() const;
+    // What the bar shows, e.g. "42%".
+    QString Text() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::int64_t m_maxValue = 100;
+    std::int64_t m_progress = 0;
+};
+
+}  // namespace quenbrix

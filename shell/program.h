@@ -1,0 +1,44 @@
+// The program as a whole: its fixed names, what it needs from outside, and its three windows, created
+// in start-up order (main window, about box, options dialog) and kept until the program ends.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <string>
+
+#include "about_box.h"
+#include "clock.h"
+#include "dialog_host.h"
+#include "directory_settings.h"
+#include "file_system.h"
+#include "uue_app_form.h"
+
+namespace quenbrix {
+
+// The program's title: the caption of the box that reports an error no handler caught.
+inline constexpr char kProgramTitle[] = "Quenbrix: a UUE Decoder for Windows";
+
+// The running executable's directory, ending in "/", and its file name.
+QString ExecutableDirectory();
+QString ExecutableFileName();
+
+// Makes the resources compiled into the shell library (glyphs, icon) available; safe to call often.
+void LoadShellResources();
+
+class Program {
+public:
+    // Creates the three windows, hidden; the main window queues `arguments` (the command line without
+    // the program's name) for decoding once the event loop runs.
+    Program(const ShellEnv& env, const QStringList& arguments);
+
+    TUUeAppForm& Form() { return m_form; }
+    TAboutBox& AboutBox() { return m_aboutBox; }
+    DirectorySettings& Settings() { return m_settings; }
+
+private:
+    DirectorySettings m_settings;
+    TUUeAppForm m_form;
+    TAboutBox m_aboutBox;
+};
+
+}  // namespace quenbrix

@@ -1,0 +1,377 @@
+#include "uue_app_form.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QMimeData>
+#include <QShowEvent>
+#include <QStatusTipEvent>
+#include <QUrl>
+#include <exception>
+
+#include "help_viewer.h"
+#include "program.h"
+#include "ui_uue_app_form.h"
+#include "uu_decode.h"
+
+namespace quenbrix {
+
+namespace {
+
+// Hints in the "short|long" form: the short part is the tooltip, the long part goes to the status bar.
+constexpr char kOpenBtnHint[] = "Open|";
+constexpr char kExitBtnHint[] = "Exit|";
+
+QString ShortHint(const QString& hint) {
+    return hint.section(QLatin1Char('|'), 0, 0);
+}
+
+QString LongHint(const QString& hint) {
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+QString FromBytes(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToPath(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+void SetPixelFont(QWidget* widget, int pixels) {
+    QFont font = widget->font();
+    font.setPixelSize(pixels);
+    widget->setFont(font);
+}
+
+QIcon Glyph(const QString& name) {
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/%1.png").arg(name), QSize(20, 20), QIcon::Normal);
+    icon.addFile(QStringLiteral(":/icons/%1-disabled.png").arg(name), QSize(20, 20), QIcon::Disabled);
+    return icon;
+}
+
+}  // namespace
+
+TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, const QStringList& arguments,
+                         QWidget* parent)
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::UUeAppForm>()), m_env(env), m_settings(settings) {
+    LoadShellResources();
+    m_ui->setupUi(this);
+    SetPixelFont(this, 13);
+    SetPixelFont(m_ui->Lb_FilestoProcess, 12);
+    SetPixelFont(m_ui->lb_Status, 12);
+    SetPixelFont(m_ui->StatusBar, 12);
+
+    // The separator of the File menu, named like every other part of the menu.
+    m_ui->FileMenu->insertSeparator(m_ui->ExitItem)->setObjectName(QStringLiteral("N1"));
+    m_ui->OpenBtn->setIcon(Glyph(QStringLiteral("open")));
+    m_ui->ExitBtn->setIcon(Glyph(QStringLiteral("exit")));
+    m_ui->OpenBtn->setToolTip(ShortHint(kOpenBtnHint));
+    m_ui->OpenBtn->setStatusTip(LongHint(kOpenBtnHint));
+    m_ui->ExitBtn->setToolTip(ShortHint(kExitBtnHint));
+    m_ui->ExitBtn->setStatusTip(LongHint(kExitBtnHint));
+
+    connect(m_ui->OpenItem, &QAction::triggered, this, &TUUeAppForm::OpenItemClick);
+    connect(m_ui->OpenBtn, &QToolButton::clicked, this, &TUUeAppForm::OpenItemClick);
+    connect(m_ui->PReferences1, &QAction::triggered, this, &TUUeAppForm::Preferences1Click);
+    connect(m_ui->ExitItem, &QAction::triggered, this, &TUUeAppForm::ExitItemClick);
+    connect(m_ui->ExitBtn, &QToolButton::clicked, this, &TUUeAppForm::ExitItemClick);
+    connect(m_ui->Contents1, &QAction::triggered, this, &TUUeAppForm::Contents1Click);
+    connect(m_ui->About1, &QAction::triggered, this, &TUUeAppForm::About1Click);
+
+    m_help = new HelpViewer(m_env.helpFile, this);
+    m_ui->ClientArea->installEventFilter(this);
+    m_ui->SpeedPanel->setFocus();
+    FormCreate(arguments);
+}
+
+TUUeAppForm::~TUUeAppForm() = default;
+
+void TUUeAppForm::FormCreate(const QStringList& arguments) {
+    // The hint handler is event(), which takes every status tip that reaches the window.
+    const QFontMetrics metrics(font());
+    for (QLabel* label : {m_ui->lb_elapsed, m_ui->lb_estimated, m_ui->Label1, m_ui->Label2}) {
+        label->resize(metrics.horizontalAdvance(label->text()) + 10, label->height());
+    }
+    m_sizeAtCreation =
+        QSize(m_ui->Panel2->x() + m_ui->Panel2->width() + 35,
+              m_ui->Panel1->y() + m_ui->Panel1->height() + 25 + m_ui->StatusBar->height() + 45);
+    SetOuterSize(m_sizeAtCreation);
+
+    setAcceptDrops(true);
+    if (!arguments.isEmpty()) {
+        m_ui->Lb_FilestoProcess->addItems(arguments);
+        PostDecodeList();
+    }
+    m_settings = DirectorySettings{std::string(kDefaultDirMarker), std::string(kDefaultDirMarker)};
+}
+
+// ---- DecodeView ----
+
+void TUUeAppForm::AppendStatusLine(std::string_view line) {
+    m_ui->lb_Status->addItem(FromBytes(line));
+}
+
+void TUUeAppForm::SetStatusText(std::string_view text) {
+    m_ui->StatusBar->setText(FromBytes(text));
+}
+
+void TUUeAppForm::SetGaugeMaximum(std::int64_t maximum) {
+    m_ui->GaugeProcess->SetMaxValue(maximum);
+}
+
+std::int64_t TUUeAppForm::GaugeMaximum() const {
+    return m_ui->GaugeProcess->MaxValue();
+}
+
+void TUUeAppForm::SetGaugePosition(std::int64_t position) {
+    m_ui->GaugeProcess->SetProgress(position);
+}
+
+void TUUeAppForm::SetElapsedText(std::string_view text) {
+    SetLabelText(m_ui->lb_elapsed, FromBytes(text));
+}
+
+void TUUeAppForm::SetRemainingText(std::string_view text) {
+    SetLabelText(m_ui->lb_estimated, FromBytes(text));
+}
+
+std::optional<std::string> TUUeAppForm::AskSaveName(std::string_view filter, std::string_view proposal) {
+    const std::optional<QString> name = m_env.dialogs.AskSaveName(
+        QString::fromUtf8(kSaveDialogTitle), FromBytes(filter),
+        QFile::decodeName(QByteArray(proposal.data(), static_cast<qsizetype>(proposal.size()))));
+    return name ? std::optional<std::string>(ToPath(*name)) : std::nullopt;
+}
+
+void TUUeAppForm::ShowMessage(std::string_view text) {
+    m_env.dialogs.ShowMessage(ExecutableFileName(), FromBytes(text));
+}
+
+void TUUeAppForm::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
+
+void TUUeAppForm::RestoreIfMinimised() {
+    if (isMinimized()) {
+        showNormal();
+    }
+}
+
+void TUUeAppForm::UUDecode(const QString& fileName) {
+    quenbrix::UUDecode(ToPath(fileName), m_settings.DeCodeToDir, DecodeEnv{*this, m_env.clock, m_env.files});
+}
+
+// ---- commands ----
+
+void TUUeAppForm::OpenItemClick() {
+    Guarded([this] {
+        if (m_decoding) {
+            return;  // the command is disabled during a batch; a stray call must not nest one
+        }
+        const QString directory = m_settings.StartDir == kDefaultDirMarker
+                                      ? ExecutableDirectory()
+                                      : QFile::decodeName(QByteArray::fromStdString(m_settings.StartDir));
+        const QStringList files = m_env.dialogs.AskOpenFiles(directory, QString::fromUtf8(kOpenFilter));
+        if (files.isEmpty()) {
+            return;
+        }
+        m_ui->Lb_FilestoProcess->clear();
+        m_ui->Lb_FilestoProcess->addItems(files);
+        WMDecodeList();
+    });
+}
+
+void TUUeAppForm::Preferences1Click() {
+    Guarded([this] {
+        if (m_optionsDialog != nullptr) {
+            m_env.dialogs.ShowModal(*m_optionsDialog);
+        }
+    });
+}
+
+void TUUeAppForm::ExitItemClick() {
+    close();
+}
+
+void TUUeAppForm::Contents1Click() {
+    Guarded([this] { m_help->ShowTopic(kHelpContentsContext); });
+}
+
+void TUUeAppForm::About1Click() {
+    Guarded([this] {
+        if (m_aboutBox != nullptr) {
+            m_env.dialogs.ShowModal(*m_aboutBox);
+        }
+    });
+}
+
+// ---- the queue ----
+
+void TUUeAppForm::PostDecodeList() {
+    if (!m_decodePosted) {
+        m_decodePosted = true;
+        QMetaObject::invokeMethod(this, &TUUeAppForm::WMDecodeList, Qt::QueuedConnection);
+    }
+}
+
+void TUUeAppForm::WMDecodeList() {
+    m_decodePosted = false;
+    if (m_decoding) {
+        return;
+    }
+    m_decoding = true;
+    // A nested batch would decode again the very file that this one is still writing.
+    SetOpenEnabled(false);
+    Guarded([this] {
+        m_ui->lb_Status->clear();
+        while (m_ui->Lb_FilestoProcess->count() > 0) {
+            UUDecode(m_ui->Lb_FilestoProcess->item(0)->text());
+            delete m_ui->Lb_FilestoProcess->takeItem(0);
+        }
+    });
+    SetOpenEnabled(true);
+    m_decoding = false;
+    if (m_closeHeld) {
+        m_closeHeld = false;
+        m_closeSaved = true;
+        close();
+    }
+}
+
+void TUUeAppForm::WMDropFiles(const QStringList& names) {
+    m_ui->Lb_FilestoProcess->addItems(names);
+    // Posted rather than run here: the program that dropped the files waits until this handler returns.
+    if (!m_decoding) {
+        PostDecodeList();
+    }
+}
+
+QStringList TUUeAppForm::LocalFiles(const QMimeData* data) {
+    QStringList names;
+    if (data != nullptr) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                names << url.toLocalFile();
+            }
+        }
+    }
+    return names;
+}
+
+void TUUeAppForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (!LocalFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TUUeAppForm::dragMoveEvent(QDragMoveEvent* event) {
+    if (!LocalFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TUUeAppForm::dropEvent(QDropEvent* event) {
+    const QStringList names = LocalFiles(event->mimeData());
+    if (!names.isEmpty()) {
+        event->acceptProposedAction();
+        Guarded([&] { WMDropFiles(names); });
+    }
+}
+
+// ---- closing ----
+
+bool TUUeAppForm::FormClose() {
+    return true;
+}
+
+void TUUeAppForm::closeEvent(QCloseEvent* event) {
+    if (!m_closeSaved) {
+        if (!FormClose()) {
+            event->ignore();
+            return;
+        }
+        if (m_decoding) {
+            // The batch runs to its end with the window on show; then the window closes.
+            m_closeHeld = true;
+            event->ignore();
+            return;
+        }
+    }
+    m_help->close();
+    event->accept();
+}
+
+// ---- hints and layout ----
+
+bool TUUeAppForm::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        const QString hint = static_cast<QStatusTipEvent*>(event)->tip();
+        if (hint != m_currentHint) {
+            m_currentHint = hint;
+            ShowHint();
+        }
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TUUeAppForm::ShowHint() {
+    m_ui->StatusBar->setText(m_currentHint);
+}
+
+bool TUUeAppForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ui->ClientArea && event->type() == QEvent::Resize) {
+        AlignBars();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TUUeAppForm::AlignBars() {
+    const QSize client = m_ui->ClientArea->size();
+    m_ui->SpeedPanel->setGeometry(0, 0, client.width(), m_ui->SpeedPanel->height());
+    const int barHeight = m_ui->StatusBar->height();
+    m_ui->StatusBar->setGeometry(0, client.height() - barHeight, client.width(), barHeight);
+}
+
+void TUUeAppForm::SetOuterSize(QSize outer) {
+    // The frame is known only once the window is on the screen; until then it counts as nothing.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(outer - frame);
+}
+
+void TUUeAppForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_sizeAtCreation.isValid()) {
+        // The first showing: now that the frame is known, the size set at creation leaves room for it.
+        SetOuterSize(m_sizeAtCreation);
+        m_sizeAtCreation = QSize();
+    }
+}
+
+void TUUeAppForm::SetLabelText(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->resize(label->fontMetrics().horizontalAdvance(text), label->height());
+}
+
+void TUUeAppForm::SetOpenEnabled(bool enabled) {
+    m_ui->OpenItem->setEnabled(enabled);
+    m_ui->OpenBtn->setEnabled(enabled);
+}
+
+void TUUeAppForm::Guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        m_env.dialogs.ShowError(QString::fromUtf8(kProgramTitle), QString::fromUtf8(error.what()) + '.');
+    }
+}
+
+}  // namespace quenbrix

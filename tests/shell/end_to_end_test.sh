@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The real program on a real X server: quenbrix starts under Xvfb with a sample file on its command line,
+# writes the decoded member (the same bytes as GNU uudecode gives), closes on Alt+X and exits with 0.
+# Usage: end_to_end_test.sh QUENBRIX SAMPLE UUDECODE
+set -euo pipefail
+program=$1
+sample=$2
+uudecode=$3
+
+work=$(mktemp -d)
+xvfb_pid=
+quenbrix_pid=
+cleanup() {
+    [ -n "$quenbrix_pid" ] && kill "$quenbrix_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/quenbrix.log" ] && sed 's/^/quenbrix: /' "$work/quenbrix.log" >&2
+    exit 1
+}
+
+# Waits up to 60 s (sanitizer builds start slowly) for the command to succeed.
+wait_for() {
+    for _ in $(seq 600); do
+        if "$@"; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# The program in a directory of its own, with its help file.
+mkdir -p "$work/bin" "$work/in" "$work/expected" "$work/run"
+chmod 700 "$work/run"
+cp "$program" "$work/bin/quenbrix"
+cp "$(dirname "$program")/QUENBRIX.HLP" "$work/bin/"
+cp "$sample" "$work/in/"
+input="$work/in/$(basename "$sample")"
+(cd "$work/expected" && "$uudecode" "$input")
+member=$(ls "$work/expected")
+[ -n "$member" ] || fail "uudecode found no member in $sample"
+
+Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+export XDG_RUNTIME_DIR="$work/run"
+
+# Started from a subshell that records the exit status once the program has ended.
+(
+    "$work/bin/quenbrix" "$input" >"$work/quenbrix.log" 2>&1 &
+    echo $! >"$work/pid"
+    status=0
+    wait $! || status=$?
+    echo "$status" >"$work/status"
+) &
+wait_for test -s "$work/pid" || fail "quenbrix did not start"
+quenbrix_pid=$(cat "$work/pid")
+
+wait_for cmp -s "$work/expected/$member" "$work/in/$member" || fail "$member was not decoded"
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quenbrix$' | head -n 1)
+[ -n "$window" ] || fail "no window titled Quenbrix"
+# A bare Xvfb has no window manager, so the window is given the keyboard focus directly.
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers alt+x
+
+wait_for test -s "$work/status" || fail "quenbrix still runs after Alt+X"
+quenbrix_pid=
+status=$(cat "$work/status")
+[ "$status" -eq 0 ] || fail "quenbrix exited with $status"
+echo "PASS: $member decoded, Alt+X closed the window, exit status 0"

@@ -1,0 +1,259 @@
+// The file queue: the command line, the open command and drops, batches and what may happen during one.
+#include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+#include <QWindow>
+#include <stdexcept>
+
+#include "shell_fixture.h"
+#include "uu_fixtures.h"
+
+using namespace quenbrix;
+using namespace quenbrix::test;
+
+namespace {
+
+// The real file system, except that looking up a name ending in "boom.uue" throws, as an unforeseen
+// failure deep inside a run would.
+class ExplodingFileSystem final : public FileSystem {
+public:
+    int OpenForRead(const std::string& path) override { return m_real.OpenForRead(path); }
+    int OpenForWrite(const std::string& path) override { return m_real.OpenForWrite(path); }
+    ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override {
+        return m_real.ReadAt(fd, buffer, count, offset);
+    }
+    ssize_t Write(int fd, const void* buffer, std::size_t count) override {
+        return m_real.Write(fd, buffer, count);
+    }
+    bool Close(int fd) override { return m_real.Close(fd); }
+    std::int64_t Size(int fd) override { return m_real.Size(fd); }
+    EntryKind Lookup(const std::string& path, bool followLinks) override {
+        if (path.ends_with("boom.uue")) {
+            throw std::runtime_error("disk on fire");
+        }
+        return m_real.Lookup(path, followLinks);
+    }
+    bool Remove(const std::string& path) override { return m_real.Remove(path); }
+
+private:
+    PosixFileSystem m_real;
+};
+
+// A drop of `files` as a file manager makes it, with one web address that is not a local file.
+std::unique_ptr<QMimeData> FileDrop(const QStringList& files) {
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString& file : files) {
+        urls << QUrl::fromLocalFile(file);
+    }
+    urls << QUrl(QStringLiteral("https://example.org/not-a-file.uue"));
+    data->setUrls(urls);
+    return data;
+}
+
+// A drag that enters the window over the queue list and drops there, delivered to the window as the
+// platform delivers it; `post` leaves both events waiting in the event queue.
+bool DropOnWindow(QWidget& form, const QMimeData* data, bool post = false) {
+    QWindow* window = form.windowHandle();
+    const QPoint at(100, 100);
+    auto enter = std::make_unique<QDragEnterEvent>(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    auto drop = std::make_unique<QDropEvent>(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    if (post) {
+        QCoreApplication::postEvent(window, enter.release());
+        QCoreApplication::postEvent(window, drop.release());
+        return true;
+    }
+    QCoreApplication::sendEvent(window, enter.get());
+    QCoreApplication::sendEvent(window, drop.get());
+    return enter->isAccepted() && drop->isAccepted();
+}
+
+}  // namespace
+
+class FileQueueTest : public QObject {
+    Q_OBJECT
+private slots:
+    void CommandLineIsDecodedInOrderOnlyOnceStartUpIsDone();
+    void NoArgumentsQueueAndDecodeNothing();
+    void MissingCommandLineFileIsReportedAndTheNextStillDecoded();
+    void OpenStartsInTheStartDirectory_data();
+    void OpenStartsInTheStartDirectory();
+    void OpenReplacesTheQueueAndEveryBatchStartsWithAnEmptyStatusList();
+    void CancelledOpenChangesNothingNotEvenTheStatusList();
+    void DropAppendsLocalFilesAndDecodesThemInOrder();
+    void DropDuringARunIsDecodedByTheRunningBatch();
+    void CloseDuringABatchEndsTheProgramWhenTheBatchEnds();
+    void UncaughtErrorShowsTheErrorBoxAndKeepsTheRestOfTheQueue();
+};
+
+void FileQueueTest::CommandLineIsDecodedInOrderOnlyOnceStartUpIsDone() {
+    ShellFixture f;
+    const QString a = f.WriteInput("A.UUE", "a.bin", RandomBytes(100, 1));
+    const QString b = f.WriteInput("B.UUE", "b.bin", RandomBytes(9000, 2));
+    f.Create({a, b});
+    // Queued, not yet decoded: the about box exists and the window is not even shown.
+    QCOMPARE(f.Queue(), (QStringList{a, b}));
+    QVERIFY(!Exists(f.dir / "a.bin"));
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QCOMPARE(ReadFile(f.dir / "a.bin"), RandomBytes(100, 1));
+    QCOMPARE(ReadFile(f.dir / "b.bin"), RandomBytes(9000, 2));
+    // Both files' lines, A's first, in one status list.
+    QCOMPARE(f.StatusLines(), ExpectedStatusLines({a, b}));
+}
+
+void FileQueueTest::NoArgumentsQueueAndDecodeNothing() {
+    ShellFixture f;
+    f.Create();
+    f.Show();
+    // Anything posted at creation would run now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(f.Queue().isEmpty());
+    QVERIFY(f.StatusLines().isEmpty());
+    QVERIFY(f.dialogs.asked.isEmpty());
+}
+
+void FileQueueTest::MissingCommandLineFileIsReportedAndTheNextStillDecoded() {
+    ShellFixture f;
+    const QString b = f.WriteInput("B.UUE", "b.bin", "bee");
+    f.Create({QStringLiteral("missing.uue"), b});
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QCOMPARE(f.dialogs.asked, QStringList{"message: file_queue_test | File: missing.uue not Found."});
+    QCOMPARE(ReadFile(f.dir / "b.bin"), std::string("bee"));
+}
+
+void FileQueueTest::OpenStartsInTheStartDirectory_data() {
+    QTest::addColumn<QString>("startDir");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Default is the executable's directory") << "Default" << ExecutableDirectory();
+    QTest::newRow("a directory") << "/srv/news/"
+                                 << "/srv/news/";
+    QTest::newRow("the marker is case-sensitive") << "default"
+                                                  << "default";
+}
+
+void FileQueueTest::OpenStartsInTheStartDirectory() {
+    QFETCH(QString, startDir);
+    QFETCH(QString, expected);
+    ShellFixture f;
+    f.Create();
+    f.program->Settings().StartDir = startDir.toStdString();
+    f.dialogs.openAnswers.push_back({});
+    f.Find<QToolButton>("OpenBtn")->click();
+    QCOMPARE(f.dialogs.asked, QStringList{"open: " + expected + " | UUE files (*.uue)|*.uue"});
+    QVERIFY(f.dialogs.AllAnswersUsed());
+}
+
+void FileQueueTest::OpenReplacesTheQueueAndEveryBatchStartsWithAnEmptyStatusList() {
+    ShellFixture f;
+    const QString first = f.WriteInput("first.uue", "first.bin", "1");
+    const QStringList chosen = {f.WriteInput("x.uue", "x.bin", "x"), f.WriteInput("y.uue", "y.bin", "y"),
+                                f.WriteInput("z.uue", "z.bin", "z")};
+    f.Create({first});
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    f.dialogs.openAnswers.push_back(chosen);
+    f.Find<QAction>("OpenItem")->trigger();
+    QVERIFY(f.Queue().isEmpty());
+    for (const char* name : {"x.bin", "y.bin", "z.bin"}) {
+        QVERIFY(Exists(f.dir / name));
+    }
+    QCOMPARE(f.StatusLines(), ExpectedStatusLines(chosen));
+    QVERIFY(f.dialogs.AllAnswersUsed());
+}
+
+void FileQueueTest::CancelledOpenChangesNothingNotEvenTheStatusList() {
+    ShellFixture f;
+    f.Create({f.WriteInput("in.uue", "in.bin", "data")});
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    const QStringList before = f.StatusLines();
+    QVERIFY(!before.isEmpty());
+    f.dialogs.openAnswers.push_back({});
+    f.Find<QAction>("OpenItem")->trigger();
+    QCOMPARE(f.StatusLines(), before);
+    QVERIFY(f.Queue().isEmpty());
+    QVERIFY(f.dialogs.AllAnswersUsed());
+}
+
+void FileQueueTest::DropAppendsLocalFilesAndDecodesThemInOrder() {
+    ShellFixture f;
+    const QStringList dropped = {f.WriteInput("one.uue", "one.bin", RandomBytes(50, 3)),
+                                 f.WriteInput("two.uue", "two.bin", RandomBytes(5000, 4))};
+    f.Create();
+    f.Show();
+    const auto data = FileDrop(dropped);
+    QVERIFY(DropOnWindow(f.Form(), data.get()));
+    QCOMPARE(f.Queue(), dropped);
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QCOMPARE(ReadFile(f.dir / "one.bin"), RandomBytes(50, 3));
+    QCOMPARE(ReadFile(f.dir / "two.bin"), RandomBytes(5000, 4));
+    QCOMPARE(f.StatusLines(), ExpectedStatusLines(dropped));
+}
+
+void FileQueueTest::DropDuringARunIsDecodedByTheRunningBatch() {
+    ShellFixture f;
+    const QString running = f.WriteInput("running.uue", "running.bin", RandomBytes(40000, 5));
+    const QString late = f.WriteInput("late.uue", "late.bin", RandomBytes(70, 6));
+    f.Create({running});
+    // Waiting in the event queue behind the run, so that the run itself handles it at a message turn.
+    f.Form().winId();
+    const auto data = FileDrop({late});
+    DropOnWindow(f.Form(), data.get(), true);
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QCOMPARE(ReadFile(f.dir / "late.bin"), RandomBytes(70, 6));
+    // One batch: the running file was not decoded a second time, and the list was not cleared between.
+    QCOMPARE(f.StatusLines(), ExpectedStatusLines({running, late}));
+    QVERIFY(f.dialogs.asked.isEmpty());
+}
+
+void FileQueueTest::CloseDuringABatchEndsTheProgramWhenTheBatchEnds() {
+    ShellFixture f;
+    const QString first = f.WriteInput("first.uue", "first.bin", RandomBytes(30000, 7));
+    WriteFile(f.dir / "second.bin", "old");
+    const QString second = f.WriteInput("second.uue", "second.bin", "new");
+    bool visibleAtSecondFile = false;
+    f.dialogs.saveAnswers.push_back([&]() -> std::optional<QString> {
+        visibleAtSecondFile = f.Form().isVisible();
+        return f.Path("second.bin");
+    });
+    f.Create({first, second});
+    QMetaObject::invokeMethod(&f.Form(), &QWidget::close, Qt::QueuedConnection);
+    f.Form().show();
+    QTRY_VERIFY(!f.Form().isVisible());
+    QVERIFY(visibleAtSecondFile);
+    QVERIFY(f.Queue().isEmpty());
+    QCOMPARE(ReadFile(f.dir / "second.bin"), std::string("new"));
+    QVERIFY(f.dialogs.AllAnswersUsed());
+}
+
+void FileQueueTest::UncaughtErrorShowsTheErrorBoxAndKeepsTheRestOfTheQueue() {
+    ShellFixture f;
+    ExplodingFileSystem files;
+    const QString a = f.WriteInput("a.uue", "a.bin", "a");
+    const QString boom = f.WriteInput("boom.uue", "boom.bin", "b");
+    const QString c = f.WriteInput("c.uue", "c.bin", "c");
+    f.Create({a, boom, c}, files);
+    f.Show();
+    QTRY_COMPARE(f.dialogs.asked, QStringList{"error: Quenbrix: a UUE Decoder for Windows | disk on fire."});
+    QCOMPARE(f.Queue(), (QStringList{boom, c}));
+    QVERIFY(Exists(f.dir / "a.bin"));
+    QVERIFY(!Exists(f.dir / "c.bin"));
+    // The program goes on: the next batch replaces the queue and runs.
+    QVERIFY(!f.Form().IsDecoding());
+    QVERIFY(f.Find<QAction>("OpenItem")->isEnabled());
+    f.dialogs.openAnswers.push_back({c});
+    f.Find<QAction>("OpenItem")->trigger();
+    QVERIFY(f.Queue().isEmpty());
+    QVERIFY(Exists(f.dir / "c.bin"));
+    QVERIFY(f.dialogs.AllAnswersUsed());
+}
+
+QTEST_MAIN(FileQueueTest)
+#include "file_queue_test.moc"

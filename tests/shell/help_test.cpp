@@ -1,0 +1,106 @@
+// The help file format, the help file that we ship, and the viewer.
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBrowser>
+
+#include "help_file.h"
+#include "help_viewer.h"
+#include "temp_dir.h"
+
+using namespace quenbrix;
+using quenbrix::test::TempDir;
+using quenbrix::test::WriteFile;
+
+class HelpTest : public QObject {
+    Q_OBJECT
+private slots:
+    void ShippedHelpHasContentsAndEveryLinkLeadsToATopic();
+    void TopicsAreKeyedByContextNumber();
+    void DamagedFilesAreRefusedWithAReason_data();
+    void DamagedFilesAreRefusedWithAReason();
+    void BareNameIsLookedUpBesideTheExecutable();
+    void ViewerFollowsLinksGoesBackAndReportsMissingTopics();
+};
+
+void HelpTest::ShippedHelpHasContentsAndEveryLinkLeadsToATopic() {
+    HelpFile help;
+    QVERIFY2(help.Load(QStringLiteral(QUENBRIX_HELP_FILE)), qPrintable(help.ErrorText()));
+    QVERIFY(help.Topic(kHelpContentsContext) != nullptr);
+    const QRegularExpression link(QStringLiteral("href=\"([^\"]*)\""));
+    int links = 0;
+    for (const auto& [context, topic] : help.Topics()) {
+        QVERIFY2(!topic.title.isEmpty(), qPrintable(QString::number(context)));
+        for (const auto& match : link.globalMatch(topic.html)) {
+            const QString target = match.captured(1);
+            QVERIFY2(target.startsWith("topic:") && help.Topic(target.mid(6).toInt()) != nullptr,
+                     qPrintable(QStringLiteral("%1 links to %2").arg(context).arg(target)));
+            ++links;
+        }
+    }
+    QVERIFY(links > 0);
+}
+
+void HelpTest::TopicsAreKeyedByContextNumber() {
+    TempDir dir;
+    WriteFile(dir / "h.hlp", "# comment\n@topic 1000 Contents\n<p>one</p>\n@topic 7 Seven  \n<p>7</p>\n");
+    HelpFile help;
+    QVERIFY(help.Load(QString::fromStdString(dir / "h.hlp")));
+    QCOMPARE(help.Topics().size(), std::size_t{2});
+    QCOMPARE(help.Topic(1000)->title, QStringLiteral("Contents"));
+    QCOMPARE(help.Topic(1000)->html, QStringLiteral("<p>one</p>\n"));
+    QCOMPARE(help.Topic(7)->title, QStringLiteral("Seven"));
+    QVERIFY(help.Topic(8) == nullptr);
+}
+
+void HelpTest::DamagedFilesAreRefusedWithAReason_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("empty") << QByteArray() << "no topics";
+    QTest::newRow("comments only") << QByteArray("# nothing\n") << "no topics";
+    QTest::newRow("number missing") << QByteArray("@topic Contents\n") << "line 1";
+    QTest::newRow("title missing") << QByteArray("@topic 1000\n") << "line 1";
+    QTest::newRow("number twice") << QByteArray("@topic 1 A\nx\n@topic 1 B\n") << "line 3";
+}
+
+void HelpTest::DamagedFilesAreRefusedWithAReason() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    TempDir dir;
+    WriteFile(dir / "h.hlp", content.toStdString());
+    HelpFile help;
+    QVERIFY(!help.Load(QString::fromStdString(dir / "h.hlp")));
+    QVERIFY2(help.ErrorText().contains(reason), qPrintable(help.ErrorText()));
+    QVERIFY(help.Topics().empty());
+}
+
+void HelpTest::BareNameIsLookedUpBesideTheExecutable() {
+    HelpViewer viewer(QStringLiteral("QUENBRIX.HLP"));
+    QCOMPARE(viewer.HelpFilePath(), QCoreApplication::applicationDirPath() + "/QUENBRIX.HLP");
+    HelpViewer elsewhere(QStringLiteral("/opt/help/QUENBRIX.HLP"));
+    QCOMPARE(elsewhere.HelpFilePath(), QStringLiteral("/opt/help/QUENBRIX.HLP"));
+}
+
+void HelpTest::ViewerFollowsLinksGoesBackAndReportsMissingTopics() {
+    TempDir dir;
+    WriteFile(dir / "h.hlp",
+              "@topic 1000 Contents\n<a href=\"topic:20\">Twenty</a> <a href=\"topic:30\">Thirty</a>\n"
+              "@topic 20 Twenty\n<p>Page twenty</p>\n");
+    HelpViewer viewer(QString::fromStdString(dir / "h.hlp"));
+    viewer.ShowTopic(kHelpContentsContext);
+    QVERIFY(viewer.isVisible());
+    QCOMPARE(viewer.CurrentContext(), 1000);
+    QTextBrowser* text = viewer.findChild<QTextBrowser*>("TopicText");
+    emit text->anchorClicked(QUrl(QStringLiteral("topic:20")));
+    QCOMPARE(viewer.CurrentContext(), 20);
+    QCOMPARE(viewer.windowTitle(), QStringLiteral("Quenbrix Help: Twenty"));
+    QTest::mouseClick(viewer.findChild<QWidget*>("BackBtn"), Qt::LeftButton);
+    QCOMPARE(viewer.CurrentContext(), 1000);
+    emit text->anchorClicked(QUrl(QStringLiteral("topic:30")));
+    QCOMPARE(viewer.CurrentContext(), -1);
+    QVERIFY(viewer.PageText().contains("has no topic 30"));
+    QTest::mouseClick(viewer.findChild<QWidget*>("BackBtn"), Qt::LeftButton);
+    QCOMPARE(viewer.CurrentContext(), 1000);
+}
+
+QTEST_MAIN(HelpTest)
+#include "help_test.moc"

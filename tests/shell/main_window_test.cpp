@@ -1,0 +1,294 @@
+// The main window as its user meets it: layout, menus, hints, tooltips, keys, the view operations of a
+// run, its dialogs, help and about.
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+#include <QToolTip>
+
+#include "gauge.h"
+#include "help_viewer.h"
+#include "shell_fixture.h"
+#include "uu_fixtures.h"
+
+using namespace quenbrix;
+using namespace quenbrix::test;
+
+namespace {
+
+QStringList ActionTexts(const QWidget* widget) {
+    QStringList texts;
+    for (const QAction* action : widget->actions()) {
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return texts;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void CreationSizesTheWindowAndTheLabelsFromTheFont();
+    void OnlyTheToolBarAndStatusBarFollowTheWindowSize();
+    void MenusCarryTheirCaptionsShortcutAndSeparator();
+    void MenuHintsReachTheStatusBarOnlyWhenTheHintChanges();
+    void ToolButtonsShowTheShortHintAsTooltipOnly();
+    void TabMovesBetweenTheTwoListsOnly();
+    void AltXClosesTheWindow();
+    void ARunShowsItsProgressAndStatisticsOnTheWidgets();
+    void MessagesAreCaptionedWithTheExecutableName();
+    void ExistingOutputAsksWithTheFixedTitleFilterAndProposal();
+    void OpenIsDisabledWithItsGreyedGlyphDuringABatch();
+    void HelpContentsOpensTopic1000();
+    void MissingHelpFileIsReportedByTheViewerItself();
+    void AboutShowsTheAboutBoxModally();
+};
+
+void MainWindowTest::CreationSizesTheWindowAndTheLabelsFromTheFont() {
+    ShellFixture f;
+    f.Create();
+    f.Show();
+    // Laid out at 633 x 348; creation makes it fit the panels.
+    QCOMPARE(f.Form().frameGeometry().size(), QSize(529, 295));
+    QCOMPARE(f.Form().font().pixelSize(), 13);
+    const QFontMetrics metrics(f.Form().font());
+    for (const char* name : {"lb_elapsed", "lb_estimated", "Label1", "Label2"}) {
+        const QLabel* label = f.Find<QLabel>(name);
+        QCOMPARE(label->width(), metrics.horizontalAdvance(label->text()) + 10);
+    }
+    QCOMPARE(f.Find<Gauge>("GaugeProcess")->Text(), QStringLiteral("0%"));
+    QVERIFY(f.StatusLines().isEmpty());
+    QVERIFY(f.StatusBarText().isEmpty());
+}
+
+void MainWindowTest::OnlyTheToolBarAndStatusBarFollowTheWindowSize() {
+    ShellFixture f;
+    f.Create();
+    f.Show();
+    f.Form().resize(800, 450);
+    QTRY_COMPARE(f.Form().size(), QSize(800, 450));
+    const QWidget* client = f.Find<QWidget>("ClientArea");
+    QCOMPARE(f.Find<QWidget>("SpeedPanel")->geometry(), QRect(0, 0, client->width(), 30));
+    QCOMPARE(f.Find<QWidget>("StatusBar")->geometry(), QRect(0, client->height() - 23, client->width(), 23));
+    QCOMPARE(f.Find<QWidget>("Lb_FilestoProcess")->geometry(), QRect(3, 35, 331, 113));
+    QCOMPARE(f.Find<QWidget>("Panel1")->geometry(), QRect(45, 170, 420, 32));
+    QCOMPARE(f.Find<QWidget>("GaugeProcess")->geometry(), QRect(4, 4, 412, 24));
+}
+
+void MainWindowTest::MenusCarryTheirCaptionsShortcutAndSeparator() {
+    ShellFixture f;
+    f.Create();
+    QCOMPARE(ActionTexts(f.Find<QMenuBar>("MainMenu")), (QStringList{"&File", "&Help"}));
+    const QMenu* file = f.Find<QMenu>("FileMenu");
+    QCOMPARE(ActionTexts(file), (QStringList{"&Open...", "&Preferences...", "-", "E&xit"}));
+    QCOMPARE(file->actions().at(2)->objectName(), QStringLiteral("N1"));
+    QCOMPARE(ActionTexts(f.Find<QMenu>("Help1")), (QStringList{"Contents", "&About..."}));
+    const QAction* exit = f.Find<QAction>("ExitItem");
+    QCOMPARE(exit->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Alt+X"));
+}
+
+void MainWindowTest::MenuHintsReachTheStatusBarOnlyWhenTheHintChanges() {
+    ShellFixture f;
+    f.Create();
+    f.Show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.Form()));
+    f.Form().SetStatusText("Decoding: pic.gif");
+    // Over a tool button the current hint is its empty long hint, as it was: no change, so the run's
+    // status text stays.
+    QTest::mouseMove(f.Find<QToolButton>("OpenBtn"));
+    QTest::mouseMove(f.Find<QWidget>("Lb_FilestoProcess"));
+    QCOMPARE(f.StatusBarText(), QStringLiteral("Decoding: pic.gif"));
+    // Neither item of the Help menu has a hint: highlighting them leaves the current hint empty.
+    QTest::keyClick(&f.Form(), Qt::Key_H, Qt::AltModifier);
+    QMenu* help = f.Find<QMenu>("Help1");
+    QTRY_VERIFY(help->isVisible());
+    QCOMPARE(help->activeAction(), f.Find<QAction>("Contents1"));
+    QTest::keyClick(help, Qt::Key_Down);
+    QCOMPARE(help->activeAction(), f.Find<QAction>("About1"));
+    help->close();
+    QTRY_VERIFY(!help->isVisible());
+    QCOMPARE(f.StatusBarText(), QStringLiteral("Decoding: pic.gif"));
+
+    QTest::keyClick(&f.Form(), Qt::Key_F, Qt::AltModifier);
+    QMenu* file = f.Find<QMenu>("FileMenu");
+    QTRY_VERIFY(file->isVisible());
+    QCOMPARE(file->activeAction(), f.Find<QAction>("OpenItem"));
+    QCOMPARE(f.StatusBarText(), QStringLiteral("Open a file"));
+    QTest::keyClick(file, Qt::Key_Down);
+    QCOMPARE(file->activeAction(), f.Find<QAction>("PReferences1"));
+    QCOMPARE(f.StatusBarText(), QString());
+    QTest::keyClick(file, Qt::Key_Down);
+    QCOMPARE(file->activeAction(), f.Find<QAction>("ExitItem"));
+    QCOMPARE(f.StatusBarText(), QStringLiteral("Exit application"));
+    file->close();
+    QTRY_VERIFY(!file->isVisible());
+    QCOMPARE(f.StatusBarText(), QString());
+}
+
+void MainWindowTest::ToolButtonsShowTheShortHintAsTooltipOnly() {
+    ShellFixture f;
+    f.Create();
+    f.Show();
+    for (const auto& [name, tip] : {std::pair{"OpenBtn", "Open"}, std::pair{"ExitBtn", "Exit"}}) {
+        QToolButton* button = f.Find<QToolButton>(name);
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(button, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QString::fromLatin1(tip));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
+    QVERIFY(f.StatusBarText().isEmpty());
+}
+
+void MainWindowTest::TabMovesBetweenTheTwoListsOnly() {
+    ShellFixture f;
+    f.Create();
+    f.Show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.Form()));
+    QCOMPARE(QApplication::focusWidget(), f.Find<QWidget>("SpeedPanel"));
+    for (const char* next : {"Lb_FilestoProcess", "lb_Status", "Lb_FilestoProcess"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.Find<QWidget>(next));
+    }
+}
+
+void MainWindowTest::AltXClosesTheWindow() {
+    ShellFixture f;
+    f.Create();
+    f.Show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.Form()));
+    QTest::keyClick(&f.Form(), Qt::Key_X, Qt::AltModifier);
+    QTRY_VERIFY(!f.Form().isVisible());
+}
+
+void MainWindowTest::ARunShowsItsProgressAndStatisticsOnTheWidgets() {
+    ShellFixture f;
+    const std::string bytes = RandomBytes(20000, 7);
+    const QString input = f.WriteInput("in.uue", "pic.gif", bytes);
+    f.Create({input});
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QCOMPARE(ReadFile(f.dir / "pic.gif"), bytes);
+    QCOMPARE(f.StatusLines(), ExpectedStatusLines({input}));
+    QCOMPARE(f.Find<Gauge>("GaugeProcess")->Text(), QStringLiteral("100%"));
+    QCOMPARE(f.Find<Gauge>("GaugeProcess")->MaxValue(), static_cast<std::int64_t>(QFileInfo(input).size()));
+    QCOMPARE(f.Find<QLabel>("lb_estimated")->text(), QStringLiteral("00:00:00"));
+    QCOMPARE(f.StatusBarText(), QStringLiteral("Decoding: pic.gif"));
+    // A label takes the width of each new text.
+    const QLabel* elapsed = f.Find<QLabel>("lb_elapsed");
+    QCOMPARE(elapsed->width(), elapsed->fontMetrics().horizontalAdvance(elapsed->text()));
+    QVERIFY(f.dialogs.AllAnswersUsed());
+    QVERIFY(f.dialogs.asked.isEmpty());
+}
+
+void MainWindowTest::MessagesAreCaptionedWithTheExecutableName() {
+    ShellFixture f;
+    f.Create({f.Path("missing.uue")});
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QCOMPARE(f.dialogs.asked,
+             QStringList{"message: main_window_test | File: " + f.Path("missing.uue") + " not Found."});
+}
+
+void MainWindowTest::ExistingOutputAsksWithTheFixedTitleFilterAndProposal() {
+    ShellFixture f;
+    const std::string bytes = RandomBytes(300, 8);
+    WriteFile(f.dir / "PICTURE.ZIP", "keep me");
+    const QString input = f.WriteInput("in.uue", "PICTURE.ZIP", bytes);
+    f.dialogs.AnswerSave(f.Path("other.zip"));
+    f.Create({input});
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QCOMPARE(f.dialogs.asked, QStringList{"save: File Exists, select name to save file as: |  | *.ZIP|All "
+                                          "Files | *.* | " +
+                                          f.Path("PICTURE.ZIP")});
+    QCOMPARE(ReadFile(f.dir / "PICTURE.ZIP"), std::string("keep me"));
+    QCOMPARE(ReadFile(f.dir / "other.zip"), bytes);
+    QCOMPARE(f.StatusBarText(), QStringLiteral("Decoding: other.zip"));
+    QVERIFY(f.dialogs.AllAnswersUsed());
+}
+
+void MainWindowTest::OpenIsDisabledWithItsGreyedGlyphDuringABatch() {
+    ShellFixture f;
+    WriteFile(f.dir / "a.bin", "exists");
+    const QString input = f.WriteInput("in.uue", "a.bin", "new");
+    QAction* openItem = nullptr;
+    QToolButton* openBtn = nullptr;
+    bool itemEnabled = true;
+    bool buttonEnabled = true;
+    QImage shownGlyph;
+    f.dialogs.saveAnswers.push_back([&]() -> std::optional<QString> {
+        itemEnabled = openItem->isEnabled();
+        buttonEnabled = openBtn->isEnabled();
+        shownGlyph = openBtn->grab().toImage();
+        return std::nullopt;
+    });
+    f.Create({input});
+    openItem = f.Find<QAction>("OpenItem");
+    openBtn = f.Find<QToolButton>("OpenBtn");
+    const QImage enabledGlyph = openBtn->grab().toImage();
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QVERIFY(!itemEnabled);
+    QVERIFY(!buttonEnabled);
+    // The button draws the greyed image that we drew, not one that Qt derives from the coloured one.
+    const QImage greyed = QImage(":/icons/open-disabled.png").convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(openBtn->icon()
+                 .pixmap(QSize(20, 20), QIcon::Disabled)
+                 .toImage()
+                 .convertToFormat(QImage::Format_ARGB32),
+             greyed);
+    QVERIFY(shownGlyph != enabledGlyph);
+    QVERIFY(openItem->isEnabled());
+    QVERIFY(openBtn->isEnabled());
+    QVERIFY(f.dialogs.AllAnswersUsed());
+}
+
+void MainWindowTest::HelpContentsOpensTopic1000() {
+    ShellFixture f;
+    f.Create();
+    f.Show();
+    f.Find<QAction>("Contents1")->trigger();
+    HelpViewer& help = f.Form().Help();
+    QVERIFY(help.isVisible());
+    QCOMPARE(help.CurrentContext(), 1000);
+    QVERIFY(help.PageText().contains(QStringLiteral("Putting files in the queue")));
+    QVERIFY(f.dialogs.asked.isEmpty());
+}
+
+void MainWindowTest::MissingHelpFileIsReportedByTheViewerItself() {
+    ShellFixture f;
+    f.helpFile = f.Path("nowhere/QUENBRIX.HLP");
+    f.Create();
+    f.Show();
+    f.Find<QAction>("Contents1")->trigger();
+    HelpViewer& help = f.Form().Help();
+    QVERIFY(help.isVisible());
+    QCOMPARE(help.CurrentContext(), -1);
+    QVERIFY(help.PageText().contains(f.helpFile));
+    QVERIFY(f.dialogs.asked.isEmpty());
+}
+
+void MainWindowTest::AboutShowsTheAboutBoxModally() {
+    ShellFixture f;
+    f.Create();
+    f.Show();
+    QDialog* shown = nullptr;
+    f.dialogs.modalAnswers.push_back([&](QDialog& dialog) {
+        shown = &dialog;
+        return int{QDialog::Accepted};
+    });
+    f.Find<QAction>("About1")->trigger();
+    QCOMPARE(f.dialogs.asked, QStringList{"modal: AboutBox"});
+    QCOMPARE(shown, &f.program->AboutBox());
+    QVERIFY(f.dialogs.AllAnswersUsed());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,47 @@
+#include "scripted_dialogs.h"
+
+namespace quenbrix::test {
+
+std::optional<QString> ScriptedDialogs::AskSaveName(const QString& title, const QString& filter,
+                                                    const QString& proposal) {
+    asked << QStringLiteral("save: %1 | %2 | %3").arg(title, filter, proposal);
+    if (saveAnswers.empty()) {
+        ++unexpected;
+        return std::nullopt;
+    }
+    const auto answer = std::move(saveAnswers.front());
+    saveAnswers.pop_front();
+    return answer();
+}
+
+QStringList ScriptedDialogs::AskOpenFiles(const QString& directory, const QString& filter) {
+    asked << QStringLiteral("open: %1 | %2").arg(directory, filter);
+    if (openAnswers.empty()) {
+        ++unexpected;
+        return {};
+    }
+    QStringList answer = openAnswers.front();
+    openAnswers.pop_front();
+    return answer;
+}
+
+void ScriptedDialogs::ShowMessage(const QString& caption, const QString& text) {
+    asked << QStringLiteral("message: %1 | %2").arg(caption, text);
+}
+
+void ScriptedDialogs::ShowError(const QString& caption, const QString& text) {
+    asked << QStringLiteral("error: %1 | %2").arg(caption, text);
+}
+
+int ScriptedDialogs::ShowModal(QDialog& dialog) {
+    asked << QStringLiteral("modal: ") + dialog.objectName();
+    if (modalAnswers.empty()) {
+        ++unexpected;
+        return QDialog::Rejected;
+    }
+    const auto answer = std::move(modalAnswers.front());
+    modalAnswers.pop_front();
+    return answer(dialog);
+}
+
+}  // namespace quenbrix::test

@@ -1,0 +1,45 @@
+// A DialogHost for tests: records every question in order and answers from queues that the test fills.
+// A question with no answer queued gets a refusal and is counted as unexpected, so a test ends with
+// QVERIFY(dialogs.AllAnswersUsed()).
+#pragma once
+
+#include <QDialog>
+#include <deque>
+#include <functional>
+
+#include "dialog_host.h"
+
+namespace quenbrix::test {
+
+class ScriptedDialogs final : public DialogHost {
+public:
+    // Every question as one text: "save: TITLE | FILTER | PROPOSAL", "open: DIRECTORY | FILTER",
+    // "message: CAPTION | TEXT", "error: CAPTION | TEXT", "modal: OBJECT NAME".
+    QStringList asked;
+
+    // Answers to AskSaveName, in order; each runs when its question comes (so it can look at the window
+    // in the middle of a run) and returns the name, or nothing to cancel.
+    std::deque<std::function<std::optional<QString>()>> saveAnswers;
+    // Answers to AskOpenFiles, in order; an empty list cancels.
+    std::deque<QStringList> openAnswers;
+    // What to do with a dialog shown modally, in order; returns the dialog's result.
+    std::deque<std::function<int(QDialog&)>> modalAnswers;
+
+    int unexpected = 0;
+
+    void AnswerSave(std::optional<QString> name) {
+        saveAnswers.push_back([name] { return name; });
+    }
+    bool AllAnswersUsed() const {
+        return unexpected == 0 && saveAnswers.empty() && openAnswers.empty() && modalAnswers.empty();
+    }
+
+    std::optional<QString> AskSaveName(const QString& title, const QString& filter,
+                                       const QString& proposal) override;
+    QStringList AskOpenFiles(const QString& directory, const QString& filter) override;
+    void ShowMessage(const QString& caption, const QString& text) override;
+    void ShowError(const QString& caption, const QString& text) override;
+    int ShowModal(QDialog& dialog) override;
+};
+
+}  // namespace quenbrix::test

@@ -1,0 +1,63 @@
+#include "shell_fixture.h"
+
+#include <QLabel>
+#include <QTest>
+#include <cstdio>
+
+#include "recording_view.h"
+#include "uu_decode.h"
+#include "uu_fixtures.h"
+
+namespace quenbrix::test {
+
+Program& ShellFixture::Create(const QStringList& arguments, FileSystem& files) {
+    const ShellEnv env{dialogs, clock, files, helpFile};
+    program = std::make_unique<Program>(env, arguments);
+    return *program;
+}
+
+void ShellFixture::Show() {
+    Form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Form()));
+}
+
+QStringList ShellFixture::Items(const char* listName) {
+    QStringList items;
+    const QListWidget* list = Find<QListWidget>(listName);
+    for (int i = 0; i < list->count(); ++i) {
+        items << list->item(i)->text();
+    }
+    return items;
+}
+
+QString ShellFixture::StatusBarText() {
+    return Find<QLabel>("StatusBar")->text();
+}
+
+QString ShellFixture::WriteInput(const std::string& name, const std::string& member,
+                                 const std::string& bytes) {
+    WriteFile(dir / name, "Subject: " + member + "\n\n" + EncodeMember(member, bytes));
+    return Path(name);
+}
+
+QStringList ExpectedStatusLines(const QStringList& files) {
+    QStringList lines;
+    TempDir scratch;
+    for (const QString& file : files) {
+        // Decoded from a copy, so that the real outputs are not touched.
+        const std::string copy = scratch / "copy";
+        WriteFile(copy, ReadFile(file.toStdString()));
+        RecordingView view;
+        FakeClock clock{1'000'000};
+        UUDecode(copy, scratch.path(), DecodeEnv{view, clock});
+        for (const std::string& line : view.StatusLines()) {
+            lines << QString::fromStdString(line);
+        }
+        for (const std::string& name : ListDir(scratch.path())) {
+            std::remove((scratch / name).c_str());
+        }
+    }
+    return lines;
+}
+
+}  // namespace quenbrix::test

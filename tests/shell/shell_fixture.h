@@ -1,0 +1,50 @@
+// The desktop program as the tests run it: its three windows on a scripted DialogHost, a fake clock and
+// a temporary directory for inputs and outputs.
+#pragma once
+
+#include <QListWidget>
+#include <QStringList>
+#include <memory>
+#include <string>
+
+#include "fake_clock.h"
+#include "program.h"
+#include "scripted_dialogs.h"
+#include "temp_dir.h"
+
+namespace quenbrix::test {
+
+struct ShellFixture {
+    TempDir dir;
+    ScriptedDialogs dialogs;
+    FakeClock clock{1'000'000};
+    QString helpFile = QStringLiteral(QUENBRIX_HELP_FILE);
+    std::unique_ptr<Program> program;
+
+    // Creates the windows with `arguments` as the command line; the real file system unless `files`
+    // is given.
+    Program& Create(const QStringList& arguments = {}, FileSystem& files = DefaultFileSystem());
+    // Shows the main window and waits until it is on the screen.
+    void Show();
+    TUUeAppForm& Form() { return program->Form(); }
+
+    template <typename T>
+    T* Find(const char* name) {
+        return Form().findChild<T*>(QString::fromLatin1(name));
+    }
+    QStringList Items(const char* listName);
+    QStringList Queue() { return Items("Lb_FilestoProcess"); }
+    QStringList StatusLines() { return Items("lb_Status"); }
+    QString StatusBarText();
+
+    // Writes a UUE file holding one member `member` with `bytes`; returns its full path.
+    QString WriteInput(const std::string& name, const std::string& member, const std::string& bytes);
+    // The path of a file in the temporary directory.
+    QString Path(const std::string& name) const { return QString::fromStdString(dir / name); }
+};
+
+// The status lines that the engine gives for decoding `files` in turn, each from a fresh clock as the
+// fixture's ticks; what the window's status list must hold after a batch of them.
+QStringList ExpectedStatusLines(const QStringList& files);
+
+}  // namespace quenbrix::test
