@@ -38,7 +38,9 @@ void TAboutBox::FormShow() {
     const QFontMetrics metrics(font());
     const auto textWidth = [&](const QLabel* label) { return metrics.horizontalAdvance(label->text()); };
     const int textHeight = metrics.height();
-    m_ui->ProductName->resize(textWidth(m_ui->ProductName) + 10, textHeight + 10);
+    // The name draws in its own, larger font: measured in the box's font it would be cut off.
+    const int nameWidth = m_ui->ProductName->fontMetrics().horizontalAdvance(m_ui->ProductName->text());
+    m_ui->ProductName->resize(nameWidth + 10, textHeight + 10);
     m_ui->Version->resize(textWidth(m_ui->Version) + 10, textHeight + 10);
     m_ui->Copyright->resize(textWidth(m_ui->Copyright) + 10, textHeight + 10);
     m_ui->Comments->resize(textWidth(m_ui->Comments) / 2 + 30, textHeight * 2 + 2);

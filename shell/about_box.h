@@ -20,8 +20,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Sizes the four labels from their texts, measured in the box's own font (also for ProductName,
-    // which draws in a larger one): one line each, Comments laid out as two lines of half its width.
+    // Sizes the four labels from their texts, one line each, Comments laid out as two lines of half its
+    // width. Heights come from the box's own font; so do the widths, except that ProductName is as wide
+    // as its name in the larger font it draws with.
     void FormShow();
 
     std::unique_ptr<Ui::AboutBox> m_ui;

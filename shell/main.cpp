@@ -1,7 +1,9 @@
 // quenbrix: the desktop program. Everything but the start lives in the shell library.
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 
+#include "ini_file.h"
 #include "program.h"
 #include "widget_dialog_host.h"
 
@@ -13,7 +15,9 @@ int main(int argc, char** argv) {
 
     quenbrix::WidgetDialogHost dialogs;
     quenbrix::SystemClock clock;
-    const quenbrix::ShellEnv env{dialogs, clock};
+    const quenbrix::ShellEnv env{
+        dialogs, clock, quenbrix::DefaultFileSystem(), QString::fromUtf8(quenbrix::kHelpFileName),
+        quenbrix::IniFileName(QFile::encodeName(QApplication::applicationFilePath()).toStdString())};
     quenbrix::Program program(env, QApplication::arguments().mid(1));
     program.Form().show();
     return QApplication::exec();

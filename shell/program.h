@@ -10,6 +10,8 @@
 #include "clock.h"
 #include "dialog_host.h"
 #include "directory_settings.h"
+#include "dlg_options.h"
+#include "executable_paths.h"
 #include "file_system.h"
 #include "uue_app_form.h"
 
@@ -17,10 +19,6 @@ namespace quenbrix {
 
 // The program's title: the caption of the box that reports an error no handler caught.
 inline constexpr char kProgramTitle[] = "Quenbrix: a UUE Decoder for Windows";
-
-// The running executable's directory, ending in "/", and its file name.
-QString ExecutableDirectory();
-QString ExecutableFileName();
 
 // Makes the resources compiled into the shell library (glyphs, icon) available; safe to call often.
 void LoadShellResources();
@@ -33,12 +31,14 @@ public:
 
     TUUeAppForm& Form() { return m_form; }
     TAboutBox& AboutBox() { return m_aboutBox; }
+    TDlgOptions& OptionsDialog() { return m_optionsDialog; }
     DirectorySettings& Settings() { return m_settings; }
 
 private:
     DirectorySettings m_settings;
     TUUeAppForm m_form;
     TAboutBox m_aboutBox;
+    TDlgOptions m_optionsDialog;
 };
 
 }  // namespace quenbrix

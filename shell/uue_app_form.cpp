@@ -14,8 +14,11 @@
 #include <QStatusTipEvent>
 #include <QUrl>
 #include <exception>
+#include <limits>
 
+#include "executable_paths.h"
 #include "help_viewer.h"
+#include "ini_file.h"
 #include "program.h"
 #include "ui_uue_app_form.h"
 #include "uu_decode.h"
@@ -111,7 +114,43 @@ void TUUeAppForm::FormCreate(const QStringList& arguments) {
         m_ui->Lb_FilestoProcess->addItems(arguments);
         PostDecodeList();
     }
-    m_settings = DirectorySettings{std::string(kDefaultDirMarker), std::string(kDefaultDirMarker)};
+    LoadSettings();
+}
+
+// ---- the settings file ----
+
+namespace {
+
+constexpr char kPositionSection[] = "Position";
+constexpr char kConfigSection[] = "Config";
+constexpr int kDefaultPosition = 40;
+
+// A window coordinate from the settings file; one that does not fit 16 bits is a damaged value.
+int WindowCoordinate(const TIniFile& ini, const char* key) {
+    const std::int32_t value = ini.ReadInteger(kPositionSection, key, kDefaultPosition);
+    return value >= std::numeric_limits<std::int16_t>::min() &&
+                   value <= std::numeric_limits<std::int16_t>::max()
+               ? value
+               : kDefaultPosition;
+}
+
+}  // namespace
+
+void TUUeAppForm::LoadSettings() {
+    const TIniFile ini(m_env.iniFileName);
+    const int top = WindowCoordinate(ini, "Top");
+    const int left = WindowCoordinate(ini, "Left");
+    move(left, top);
+    m_settings.StartDir = ini.ReadString(kConfigSection, "StartDir", kDefaultDirMarker);
+    m_settings.DeCodeToDir = ini.ReadString(kConfigSection, "DeCodeToDir", kDefaultDirMarker);
+}
+
+void TUUeAppForm::SaveSettings() {
+    TIniFile ini(m_env.iniFileName);
+    ini.WriteInteger(kPositionSection, "Top", pos().y());
+    ini.WriteInteger(kPositionSection, "Left", pos().x());
+    ini.WriteString(kConfigSection, "StartDir", m_settings.StartDir);
+    ini.WriteString(kConfigSection, "DeCodeToDir", m_settings.DeCodeToDir);
 }
 
 // ---- DecodeView ----
@@ -289,7 +328,13 @@ void TUUeAppForm::dropEvent(QDropEvent* event) {
 // ---- closing ----
 
 bool TUUeAppForm::FormClose() {
-    return true;
+    try {
+        SaveSettings();
+        return true;
+    } catch (const std::exception& error) {
+        ShowErrorBox(error);
+        return false;
+    }
 }
 
 void TUUeAppForm::closeEvent(QCloseEvent* event) {
@@ -370,8 +415,12 @@ void TUUeAppForm::Guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& error) {
-        m_env.dialogs.ShowError(QString::fromUtf8(kProgramTitle), QString::fromUtf8(error.what()) + '.');
+        ShowErrorBox(error);
     }
+}
+
+void TUUeAppForm::ShowErrorBox(const std::exception& error) {
+    m_env.dialogs.ShowError(QString::fromUtf8(kProgramTitle), QString::fromUtf8(error.what()) + '.');
 }
 
 }  // namespace quenbrix

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,8 @@ struct ShellEnv {
     FileSystem& files = DefaultFileSystem();
     // The help file; a name without a "/" is looked up beside the executable.
     QString helpFile = QString::fromUtf8(kHelpFileName);
+    // The settings file's full path (see IniFileName in ini_file.h).
+    std::string iniFileName;
 };
 
 // The save dialog's fixed title.
@@ -46,8 +49,9 @@ inline constexpr char kOpenFilter[] = "UUE files (*.uue)|*.uue";
 class TUUeAppForm final : public QMainWindow, public DecodeView {
     Q_OBJECT
 public:
-    // Builds the window hidden (FormCreate): sizes, drop target, and `arguments` queued with a decode
-    // of the queue posted for when the event loop runs. `settings` must outlive the window.
+    // Builds the window hidden (FormCreate): sizes, drop target, `arguments` queued with a decode of the
+    // queue posted for when the event loop runs, and last the settings loaded from env.iniFileName into
+    // the window's position and `settings`, which must outlive the window.
     TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, const QStringList& arguments,
                 QWidget* parent = nullptr);
     ~TUUeAppForm() override;
@@ -108,8 +112,15 @@ private:
     void ShowHint();
     // Appends dropped files to the queue and has them decoded.
     void WMDropFiles(const QStringList& names);
-    // What a close runs first; false when the close must not go on.
+    // What a close runs first: saves the settings. False, after the error box, when they could not be
+    // saved; the close must not go on then.
     bool FormClose();
+    // Reads the window's position and the directory settings; anything missing or unreadable gives its
+    // default (top and left 40, "Default"), and so does a position that does not fit 16 bits.
+    void LoadSettings();
+    // Writes the window's position and the directory settings; throws when the file cannot be written,
+    // after writing the values before the one that failed.
+    void SaveSettings();
     void PostDecodeList();
     void SetOpenEnabled(bool enabled);
     // Resizes the window so that, frame included, it measures `outer`.
@@ -119,6 +130,8 @@ private:
     static QStringList LocalFiles(const QMimeData* data);
     // Runs a handler; an error it does not catch itself ends it and shows the program's error box.
     void Guarded(const std::function<void()>& handler);
+    // The program's error box: the error's text and a full stop, the error icon, the program's title.
+    void ShowErrorBox(const std::exception& error);
 
     std::unique_ptr<Ui::UUeAppForm> m_ui;
     ShellEnv m_env;

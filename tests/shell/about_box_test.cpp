@@ -24,11 +24,11 @@ LabelSizes SizesOf(TAboutBox& box) {
 class AboutBoxTest : public QObject {
     Q_OBJECT
 private slots:
-    void LabelsAreSizedFromTheBoxFontOnEveryShowing();
+    void LabelsAreSizedFromTheirTextsOnEveryShowing();
     void OkClosesTheBoxWithTheResultOk();
 };
 
-void AboutBoxTest::LabelsAreSizedFromTheBoxFontOnEveryShowing() {
+void AboutBoxTest::LabelsAreSizedFromTheirTextsOnEveryShowing() {
     TAboutBox box;
     QCOMPARE(box.windowTitle(), QStringLiteral("About"));
     box.show();
@@ -46,10 +46,12 @@ void AboutBoxTest::LabelsAreSizedFromTheBoxFontOnEveryShowing() {
     QCOMPARE(textOf("ProductName"), QStringLiteral("Quenbrix"));
     QCOMPARE(textOf("Version"), QStringLiteral("Version 1.1"));
     const int line = metrics.height();
-    // Measured in the box's font, not in the larger bold one that ProductName draws with.
-    QCOMPARE(first.productName, QSize(metrics.horizontalAdvance("Quenbrix") + 10, line + 10));
+    // The name is as wide as it draws, in its own larger font, so that it is never cut off; its height
+    // comes from the box's font like every other label's.
     const QLabel* productName = box.findChild<QLabel*>("ProductName");
-    QVERIFY(productName->fontMetrics().horizontalAdvance("Quenbrix") + 10 != first.productName.width());
+    QVERIFY(productName->font().pixelSize() > box.font().pixelSize());
+    QCOMPARE(first.productName,
+             QSize(productName->fontMetrics().horizontalAdvance("Quenbrix") + 10, line + 10));
     QCOMPARE(first.version, QSize(metrics.horizontalAdvance("Version 1.1") + 10, line + 10));
     QCOMPARE(first.copyright, QSize(metrics.horizontalAdvance(textOf("Copyright")) + 10, line + 10));
     QCOMPARE(first.comments, QSize(metrics.horizontalAdvance(textOf("Comments")) / 2 + 30, line * 2 + 2));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program on a real X server: quenbrix starts under Xvfb with a sample file on its command line,
-# writes the decoded member (the same bytes as GNU uudecode gives), closes on Alt+X and exits with 0.
+# writes the decoded member (the same bytes as GNU uudecode gives), closes on Alt+X, writes its settings
+# file beside the executable and exits with 0; started again, it opens where it was left.
 # Usage: end_to_end_test.sh QUENBRIX SAMPLE UUDECODE
 set -euo pipefail
 program=$1
@@ -49,26 +50,44 @@ wait_for test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 export XDG_RUNTIME_DIR="$work/run"
 
-# Started from a subshell that records the exit status once the program has ended.
-(
-    "$work/bin/quenbrix" "$input" >"$work/quenbrix.log" 2>&1 &
-    echo $! >"$work/pid"
-    status=0
-    wait $! || status=$?
-    echo "$status" >"$work/status"
-) &
-wait_for test -s "$work/pid" || fail "quenbrix did not start"
-quenbrix_pid=$(cat "$work/pid")
+# Starts the program with the given arguments, from a subshell that records its exit status.
+start() {
+    rm -f "$work/pid" "$work/status"
+    (
+        "$work/bin/quenbrix" "$@" >"$work/quenbrix.log" 2>&1 &
+        echo $! >"$work/pid"
+        status=0
+        wait $! || status=$?
+        echo "$status" >"$work/status"
+    ) &
+    wait_for test -s "$work/pid" || fail "quenbrix did not start"
+    quenbrix_pid=$(cat "$work/pid")
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quenbrix$' | head -n 1)
+    [ -n "$window" ] || fail "no window titled Quenbrix"
+}
 
+# Closes the window with Alt+X and expects the program to end with status 0.
+close_with_alt_x() {
+    # A bare Xvfb has no window manager, so the window is given the keyboard focus directly.
+    xdotool windowfocus --sync "$window"
+    xdotool key --clearmodifiers alt+x
+    wait_for test -s "$work/status" || fail "quenbrix still runs after Alt+X"
+    quenbrix_pid=
+    status=$(cat "$work/status")
+    [ "$status" -eq 0 ] || fail "quenbrix exited with $status"
+}
+
+start "$input"
 wait_for cmp -s "$work/expected/$member" "$work/in/$member" || fail "$member was not decoded"
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quenbrix$' | head -n 1)
-[ -n "$window" ] || fail "no window titled Quenbrix"
-# A bare Xvfb has no window manager, so the window is given the keyboard focus directly.
-xdotool windowfocus --sync "$window"
-xdotool key --clearmodifiers alt+x
+# Moved where no first start would put it; the second start must open there.
+xdotool windowmove --sync "$window" 123 77
+close_with_alt_x
+settings="$work/bin/quenbrix.INI"
+[ -f "$settings" ] || fail "no settings file beside the executable"
+grep -qx 'Top=77' "$settings" && grep -qx 'Left=123' "$settings" || fail "position not saved: $(cat "$settings")"
 
-wait_for test -s "$work/status" || fail "quenbrix still runs after Alt+X"
-quenbrix_pid=
-status=$(cat "$work/status")
-[ "$status" -eq 0 ] || fail "quenbrix exited with $status"
-echo "PASS: $member decoded, Alt+X closed the window, exit status 0"
+start
+position=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Position: \([0-9-]*,[0-9-]*\).*/\1/p')
+[ "$position" = "123,77" ] || fail "the second start opened at $position, not at 123,77"
+close_with_alt_x
+echo "PASS: $member decoded, Alt+X closed the window with exit status 0, the position survived a restart"

@@ -219,15 +219,19 @@ void FileQueueTest::CloseDuringABatchEndsTheProgramWhenTheBatchEnds() {
     WriteFile(f.dir / "second.bin", "old");
     const QString second = f.WriteInput("second.uue", "second.bin", "new");
     bool visibleAtSecondFile = false;
+    bool savedAtSecondFile = false;
     f.dialogs.saveAnswers.push_back([&]() -> std::optional<QString> {
         visibleAtSecondFile = f.Form().isVisible();
+        savedAtSecondFile = Exists(f.iniFileName);
         return f.Path("second.bin");
     });
     f.Create({first, second});
     QMetaObject::invokeMethod(&f.Form(), &QWidget::close, Qt::QueuedConnection);
     f.Form().show();
     QTRY_VERIFY(!f.Form().isVisible());
+    // The close saved the settings at once, and the window stayed until the batch was done.
     QVERIFY(visibleAtSecondFile);
+    QVERIFY(savedAtSecondFile);
     QVERIFY(f.Queue().isEmpty());
     QCOMPARE(ReadFile(f.dir / "second.bin"), std::string("new"));
     QVERIFY(f.dialogs.AllAnswersUsed());

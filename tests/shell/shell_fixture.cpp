@@ -11,7 +11,7 @@
 namespace quenbrix::test {
 
 Program& ShellFixture::Create(const QStringList& arguments, FileSystem& files) {
-    const ShellEnv env{dialogs, clock, files, helpFile};
+    const ShellEnv env{dialogs, clock, files, helpFile, iniFileName};
     program = std::make_unique<Program>(env, arguments);
     return *program;
 }

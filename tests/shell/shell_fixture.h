@@ -19,6 +19,8 @@ struct ShellFixture {
     ScriptedDialogs dialogs;
     FakeClock clock{1'000'000};
     QString helpFile = QStringLiteral(QUENBRIX_HELP_FILE);
+    // The settings file; none there at first.
+    std::string iniFileName = dir / "quenbrix.INI";
     std::unique_ptr<Program> program;
 
     // Creates the windows with `arguments` as the command line; the real file system unless `files`

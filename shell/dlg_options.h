@@ -1,0 +1,59 @@
+// TDlgOptions: File, Preferences... For each directory setting a check box chooses the default and an
+// edit box takes a directory instead. The dialog edits only its own controls; OK writes both settings
+// back, Cancel leaves them as they were. Every showing starts again from the settings.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <string>
+
+#include "dialog_host.h"
+#include "directory_settings.h"
+
+namespace Ui {
+class DlgOptions;
+}
+class QLineEdit;
+
+namespace quenbrix {
+
+// What the output box shows while its setting is the default.
+inline constexpr char kInputDirectoryText[] = "[Input Directory]";
+inline constexpr char kNoSuchDirectory[] = "Directory does not exist.";
+
+// True when `path`, less one trailing "/", names a directory (a symbolic link to one counts); "/" is
+// the root and exists. False for an empty path, a missing entry or anything that is not a directory.
+bool DirExists(const std::string& path);
+
+class TDlgOptions final : public QDialog {
+    Q_OBJECT
+public:
+    // `settings` and `dialogs` (for "Directory does not exist.") must outlive the dialog.
+    TDlgOptions(DirectorySettings& settings, DialogHost& dialogs, QWidget* parent = nullptr);
+    ~TDlgOptions() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormShow();
+    void cb_StartupDefaultClick();
+    void cb_OutputDefaultClick();
+    // The leave check of an edit box: a text the user changed gets its trailing "/" and is tested;
+    // a failed test is reported and the focus goes back into the box.
+    void sle_startupdirExit();
+    void sle_OutputDirExit();
+    void LeaveCheck(QLineEdit* box);
+    // Stores both settings and closes with OK, unless a typed directory (completed as the leave check
+    // does) fails the test: then the dialog stays open with the focus in that box.
+    void OKBtnClick();
+    // Completes the box's text with a trailing "/" and tests it; reports a failure.
+    bool CompleteAndTest(QLineEdit* box);
+
+    std::unique_ptr<Ui::DlgOptions> m_ui;
+    DirectorySettings& m_settings;
+    DialogHost& m_dialogs;
+};
+
+}  // namespace quenbrix

@@ -1,0 +1,304 @@
+// The options dialog, built on its own: showing, ticking and unticking, the leave checks, OK and Cancel.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include "dlg_options.h"
+#include "executable_paths.h"
+#include "scripted_dialogs.h"
+#include "shell_fixture.h"
+#include "temp_dir.h"
+
+using namespace quenbrix;
+using namespace quenbrix::test;
+
+namespace {
+
+const QString kNoSuchDirectoryMessage =
+    QStringLiteral("message: options_dialog_test | Directory does not exist.");
+
+// The dialog on the screen, with the settings it edits and the answers it gets.
+struct OptionsFixture {
+    TempDir dir;
+    DirectorySettings settings{"Default", "Default"};
+    ScriptedDialogs dialogs;
+    TDlgOptions dialog{settings, dialogs};
+
+    template <typename T>
+    T* Find(const char* name) {
+        return dialog.findChild<T*>(QString::fromLatin1(name));
+    }
+    QLineEdit* StartBox() { return Find<QLineEdit>("sle_startupdir"); }
+    QLineEdit* OutputBox() { return Find<QLineEdit>("sle_OutputDir"); }
+    QCheckBox* StartCheck() { return Find<QCheckBox>("cb_StartupDefault"); }
+    QCheckBox* OutputCheck() { return Find<QCheckBox>("cb_OutputDefault"); }
+
+    void Open() {
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    }
+    // Replaces the box's text as a user does: focus, select all, type (an empty `text` just deletes).
+    void Type(QLineEdit* box, const QString& text) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, text);
+    }
+    // Leaves the focused control with Tab and lets a leave check run.
+    void Tab() {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+};
+
+}  // namespace
+
+class OptionsDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void ShowingRebuildsTheControlsFromTheSettings_data();
+    void ShowingRebuildsTheControlsFromTheSettings();
+    void UntickingTheStartBoxKeepsTheExecutableDirectoryForOk();
+    void UntickingTheOutputBoxEmptiesItAndOkRefusesTheEmptyText();
+    void LeavingAnEditedBoxCompletesAndTestsIt_data();
+    void LeavingAnEditedBoxCompletesAndTestsIt();
+    void TabbingThroughWithoutTypingTestsNothing();
+    void EnterInAnEditBoxCompletesAndTestsOnOk_data();
+    void EnterInAnEditBoxCompletesAndTestsOnOk();
+    void ClickingOkAfterABadTextShowsOneMessage();
+    void CancelKeepsTheSettingsAndTheNextShowingShowsThem();
+    void HelpChangesNothing();
+    void DirExistsTakesDirectoriesOnly_data();
+    void DirExistsTakesDirectoriesOnly();
+    void PreferencesShowsTheDialogModally();
+};
+
+void OptionsDialogTest::ShowingRebuildsTheControlsFromTheSettings_data() {
+    QTest::addColumn<QString>("startDir");
+    QTest::addColumn<QString>("deCodeToDir");
+    QTest::addColumn<QString>("startText");
+    QTest::addColumn<QString>("outputText");
+    QTest::newRow("both default") << "Default"
+                                  << "Default" << ExecutableDirectory() << "[Input Directory]";
+    QTest::newRow("both directories") << "/srv/news/"
+                                      << "/srv/out/"
+                                      << "/srv/news/"
+                                      << "/srv/out/";
+    QTest::newRow("the marker is case-sensitive") << "default"
+                                                  << "DEFAULT"
+                                                  << "default"
+                                                  << "DEFAULT";
+}
+
+void OptionsDialogTest::ShowingRebuildsTheControlsFromTheSettings() {
+    QFETCH(QString, startDir);
+    QFETCH(QString, deCodeToDir);
+    QFETCH(QString, startText);
+    QFETCH(QString, outputText);
+    OptionsFixture f;
+    // The opposite state first, so that the showing has to change every control.
+    f.settings = {"/elsewhere/", "Default"};
+    f.Open();
+    f.dialog.reject();
+    f.settings = {startDir.toStdString(), deCodeToDir.toStdString()};
+    f.Open();
+    QCOMPARE(f.StartCheck()->isChecked(), startDir == "Default");
+    QCOMPARE(f.StartBox()->text(), startText);
+    QCOMPARE(f.StartBox()->isEnabled(), startDir != "Default");
+    QCOMPARE(f.OutputCheck()->isChecked(), deCodeToDir == "Default");
+    QCOMPARE(f.OutputBox()->text(), outputText);
+    QCOMPARE(f.OutputBox()->isEnabled(), deCodeToDir != "Default");
+}
+
+void OptionsDialogTest::UntickingTheStartBoxKeepsTheExecutableDirectoryForOk() {
+    OptionsFixture f;
+    f.Open();
+    QCOMPARE(QApplication::focusWidget(), f.StartCheck());
+    QTest::keyClick(f.StartCheck(), Qt::Key_Space);
+    QVERIFY(!f.StartCheck()->isChecked());
+    QVERIFY(f.StartBox()->isEnabled());
+    QCOMPARE(f.StartBox()->text(), ExecutableDirectory());
+    f.Find<QPushButton>("OKBtn")->click();
+    QCOMPARE(f.dialog.result(), int{QDialog::Accepted});
+    QCOMPARE(f.settings.StartDir, ExecutableDirectory().toStdString());
+    QCOMPARE(f.settings.DeCodeToDir, std::string("Default"));
+}
+
+void OptionsDialogTest::UntickingTheOutputBoxEmptiesItAndOkRefusesTheEmptyText() {
+    OptionsFixture f;
+    f.Open();
+    f.OutputCheck()->click();
+    QVERIFY(f.OutputBox()->isEnabled());
+    QCOMPARE(f.OutputBox()->text(), QString());
+    f.Find<QPushButton>("OKBtn")->click();
+    QCOMPARE(f.dialogs.asked, QStringList{kNoSuchDirectoryMessage});
+    QVERIFY(f.dialog.isVisible());
+    QCOMPARE(QApplication::focusWidget(), f.OutputBox());
+    QCOMPARE(f.settings.DeCodeToDir, std::string("Default"));
+    // Ticking it again gives the marker back, and OK goes through.
+    f.OutputCheck()->click();
+    QCOMPARE(f.OutputBox()->text(), QStringLiteral("[Input Directory]"));
+    f.Find<QPushButton>("OKBtn")->click();
+    QVERIFY(!f.dialog.isVisible());
+    QCOMPARE(f.settings.DeCodeToDir, std::string("Default"));
+}
+
+void OptionsDialogTest::LeavingAnEditedBoxCompletesAndTestsIt_data() {
+    QTest::addColumn<QString>("typed");  // relative names are made into paths in the test's directory
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("a directory gets its slash") << "Mixed"
+                                                << "Mixed/" << true;
+    QTest::newRow("with its slash already") << "Mixed/"
+                                            << "Mixed/" << true;
+    QTest::newRow("the case stays as typed") << "mixed"
+                                             << "mixed/" << false;
+    QTest::newRow("missing") << "no/such"
+                             << "no/such/" << false;
+    QTest::newRow("a file") << "file.txt"
+                            << "file.txt/" << false;
+    QTest::newRow("emptied") << ""
+                             << "" << false;
+    QTest::newRow("the root") << "/"
+                              << "/" << true;
+}
+
+void OptionsDialogTest::LeavingAnEditedBoxCompletesAndTestsIt() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, exists);
+    OptionsFixture f;
+    std::filesystem::create_directory(f.dir / "Mixed");
+    WriteFile(f.dir / "file.txt", "x");
+    const auto inDir = [&](const QString& name) {
+        return name.isEmpty() || name.startsWith('/') ? name : QString::fromStdString(f.dir.path()) + name;
+    };
+    f.settings.DeCodeToDir = f.dir.path();
+    f.Open();
+    f.Type(f.OutputBox(), inDir(typed));
+    f.Tab();
+    QCOMPARE(f.OutputBox()->text(), inDir(shown));
+    QCOMPARE(f.dialogs.asked, exists ? QStringList() : QStringList{kNoSuchDirectoryMessage});
+    QCOMPARE(QApplication::focusWidget(), exists ? f.Find<QWidget>("OKBtn") : f.OutputBox());
+    // Nothing is stored before OK.
+    QCOMPARE(f.settings.DeCodeToDir, f.dir.path());
+}
+
+void OptionsDialogTest::TabbingThroughWithoutTypingTestsNothing() {
+    OptionsFixture f;
+    f.settings = {"/no/such/start/", "/no/such/output/"};
+    f.Open();
+    for (int i = 0; i < 14; ++i) {
+        f.Tab();
+    }
+    QVERIFY(f.dialogs.asked.isEmpty());
+}
+
+void OptionsDialogTest::EnterInAnEditBoxCompletesAndTestsOnOk_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("existing directory") << "/tmp" << true;
+    QTest::newRow("missing directory") << "/no/such" << false;
+}
+
+void OptionsDialogTest::EnterInAnEditBoxCompletesAndTestsOnOk() {
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    OptionsFixture f;
+    f.settings.StartDir = "/";
+    f.Open();
+    f.Type(f.StartBox(), typed);
+    QTest::keyClick(f.StartBox(), Qt::Key_Return);
+    QCOMPARE(f.StartBox()->text(), typed + "/");
+    QCOMPARE(!f.dialog.isVisible(), accepted);
+    QCOMPARE(f.settings.StartDir, accepted ? typed.toStdString() + "/" : std::string("/"));
+    QCOMPARE(f.dialogs.asked, accepted ? QStringList() : QStringList{kNoSuchDirectoryMessage});
+}
+
+void OptionsDialogTest::ClickingOkAfterABadTextShowsOneMessage() {
+    OptionsFixture f;
+    f.settings.DeCodeToDir = "/";
+    f.Open();
+    f.Type(f.OutputBox(), QStringLiteral("/no/such"));
+    QTest::mouseClick(f.Find<QPushButton>("OKBtn"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.dialogs.asked, QStringList{kNoSuchDirectoryMessage});
+    QVERIFY(f.dialog.isVisible());
+    QCOMPARE(f.settings.DeCodeToDir, std::string("/"));
+}
+
+void OptionsDialogTest::CancelKeepsTheSettingsAndTheNextShowingShowsThem() {
+    OptionsFixture f;
+    f.settings = {"/srv/news/", "Default"};
+    f.Open();
+    f.StartCheck()->click();
+    f.OutputCheck()->click();
+    f.Type(f.OutputBox(), QStringLiteral("/tmp/"));
+    QTest::keyClick(f.OutputBox(), Qt::Key_Escape);
+    QVERIFY(!f.dialog.isVisible());
+    QCOMPARE(f.dialog.result(), int{QDialog::Rejected});
+    QCOMPARE(f.settings.StartDir, std::string("/srv/news/"));
+    QCOMPARE(f.settings.DeCodeToDir, std::string("Default"));
+    f.Open();
+    QVERIFY(!f.StartCheck()->isChecked());
+    QCOMPARE(f.StartBox()->text(), QStringLiteral("/srv/news/"));
+    QVERIFY(f.OutputCheck()->isChecked());
+    QCOMPARE(f.OutputBox()->text(), QStringLiteral("[Input Directory]"));
+    QVERIFY(f.dialogs.asked.isEmpty());
+}
+
+void OptionsDialogTest::HelpChangesNothing() {
+    OptionsFixture f;
+    f.Open();
+    QTest::mouseClick(f.Find<QPushButton>("HelpBtn"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY(f.dialog.isVisible());
+    QVERIFY(f.dialogs.asked.isEmpty());
+    QCOMPARE(f.settings.StartDir, std::string("Default"));
+}
+
+void OptionsDialogTest::DirExistsTakesDirectoriesOnly_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("the root") << "/" << true;
+    QTest::newRow("a directory") << "dir" << true;
+    QTest::newRow("with its slash") << "dir/" << true;
+    QTest::newRow("a link to one") << "link/" << true;
+    QTest::newRow("a file") << "file" << false;
+    QTest::newRow("a file with a slash") << "file/" << false;
+    QTest::newRow("missing") << "none/" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void OptionsDialogTest::DirExistsTakesDirectoriesOnly() {
+    QFETCH(QString, path);
+    QFETCH(bool, exists);
+    TempDir dir;
+    std::filesystem::create_directory(dir / "dir");
+    std::filesystem::create_directory_symlink(dir / "dir", dir / "link");
+    WriteFile(dir / "file", "x");
+    const std::string full =
+        path.isEmpty() || path.startsWith('/') ? path.toStdString() : dir / path.toStdString();
+    QCOMPARE(DirExists(full), exists);
+}
+
+void OptionsDialogTest::PreferencesShowsTheDialogModally() {
+    ShellFixture f;
+    f.Create();
+    QDialog* shown = nullptr;
+    f.dialogs.modalAnswers.push_back([&](QDialog& dialog) {
+        shown = &dialog;
+        return int{QDialog::Rejected};
+    });
+    f.Find<QAction>("PReferences1")->trigger();
+    QCOMPARE(f.dialogs.asked, QStringList{"modal: DlgOptions"});
+    QCOMPARE(shown, &f.program->OptionsDialog());
+    QVERIFY(f.dialogs.AllAnswersUsed());
+}
+
+QTEST_MAIN(OptionsDialogTest)
+#include "options_dialog_test.moc"

@@ -1,0 +1,156 @@
+// The settings file as the main window loads it at creation and saves it when it closes.
+#include <QAction>
+#include <QTest>
+#include <filesystem>
+
+#include "ini_file.h"
+#include "shell_fixture.h"
+
+using namespace quenbrix;
+using namespace quenbrix::test;
+
+namespace {
+
+// The lines of a file that carry something, blank lines left out.
+QStringList Lines(const std::string& path) {
+    QStringList lines = QString::fromStdString(ReadFile(path)).split(QLatin1Char('\n'));
+    lines.removeAll(QString());
+    return lines;
+}
+
+}  // namespace
+
+class SettingsStoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void NoFileGivesTheDefaultsAndTheCloseWritesAllFourKeys();
+    void StoredPositionPlacesTheWindow_data();
+    void StoredPositionPlacesTheWindow();
+    void EmptyValueAndLowerCaseDefaultAreDirectories();
+    void LongValuesSurviveALoadAndASave_data();
+    void LongValuesSurviveALoadAndASave();
+    void LinesOfOurOwnAndOfTheUserSurviveASave();
+    void TheFirstDecodeUsesTheLoadedOutputDirectory();
+    void UnwritableFileKeepsTheWindowOpenUntilItCanBeWritten();
+};
+
+void SettingsStoreTest::NoFileGivesTheDefaultsAndTheCloseWritesAllFourKeys() {
+    ShellFixture f;
+    f.Create();
+    QCOMPARE(f.Form().pos(), QPoint(40, 40));
+    QCOMPARE(f.program->Settings().StartDir, std::string("Default"));
+    QCOMPARE(f.program->Settings().DeCodeToDir, std::string("Default"));
+    QVERIFY(!Exists(f.iniFileName));
+    f.Show();
+    QVERIFY(f.Form().close());
+    QCOMPARE(Lines(f.iniFileName), (QStringList{"[Position]", "Top=40", "Left=40", "[Config]",
+                                                "StartDir=Default", "DeCodeToDir=Default"}));
+}
+
+void SettingsStoreTest::StoredPositionPlacesTheWindow_data() {
+    QTest::addColumn<QString>("top");
+    QTest::addColumn<int>("placed");
+    QTest::newRow("0x20") << "0x20" << 32;
+    QTest::newRow("0X20") << "0X20" << 32;
+    QTest::newRow("$20") << "$20" << 32;
+    QTest::newRow("above the screen") << "-8" << -8;
+    QTest::newRow("leading blanks") << "  7" << 7;
+    QTest::newRow("abc") << "abc" << 40;
+    QTest::newRow("empty") << "" << 40;
+    QTest::newRow("12px") << "12px" << 40;
+    QTest::newRow("lowest 16-bit") << "-32768" << -32768;
+    QTest::newRow("beyond 16 bits") << "32768" << 40;
+    QTest::newRow("beyond 32 bits") << "4294967336" << 40;
+}
+
+void SettingsStoreTest::StoredPositionPlacesTheWindow() {
+    QFETCH(QString, top);
+    QFETCH(int, placed);
+    ShellFixture f;
+    WriteFile(f.iniFileName,
+              "[Position]\nTop=" + top.toStdString() + "\nLeft=100\n[Config]\nStartDir=/srv/news/\n");
+    f.Create();
+    // Each coordinate stands on its own, and a bad one costs nothing else.
+    QCOMPARE(f.Form().pos(), QPoint(100, placed));
+    QCOMPARE(f.program->Settings().StartDir, std::string("/srv/news/"));
+    QCOMPARE(f.program->Settings().DeCodeToDir, std::string("Default"));
+    // Written back as it was applied, when the window did not move.
+    QVERIFY(f.Form().close());
+    QCOMPARE(TIniFile(f.iniFileName).ReadString("Position", "Top", "?"), std::to_string(placed));
+}
+
+void SettingsStoreTest::EmptyValueAndLowerCaseDefaultAreDirectories() {
+    ShellFixture f;
+    WriteFile(f.iniFileName, "[Config]\nStartDir=\nDeCodeToDir=default\n");
+    f.Create();
+    QCOMPARE(f.program->Settings().StartDir, std::string());
+    QCOMPARE(f.program->Settings().DeCodeToDir, std::string("default"));
+    // The open dialog starts in the empty directory, not in the executable's.
+    f.dialogs.openAnswers.push_back({});
+    f.Find<QAction>("OpenItem")->trigger();
+    QCOMPARE(f.dialogs.asked, QStringList{"open:  | UUE files (*.uue)|*.uue"});
+}
+
+void SettingsStoreTest::LongValuesSurviveALoadAndASave_data() {
+    QTest::addColumn<int>("length");
+    QTest::newRow("255 characters") << 255;
+    QTest::newRow("longer") << 1000;
+}
+
+void SettingsStoreTest::LongValuesSurviveALoadAndASave() {
+    QFETCH(int, length);
+    ShellFixture f;
+    std::string value = "/" + std::string(static_cast<std::size_t>(length) - 2, 'd') + "/";
+    value[40] = ' ';  // a blank inside the value is part of it
+    TIniFile(f.iniFileName).WriteString("Config", "DeCodeToDir", value);
+    f.Create();
+    QCOMPARE(f.program->Settings().DeCodeToDir, value);
+    QVERIFY(f.Form().close());
+    QCOMPARE(TIniFile(f.iniFileName).ReadString("Config", "DeCodeToDir", ""), value);
+}
+
+void SettingsStoreTest::LinesOfOurOwnAndOfTheUserSurviveASave() {
+    ShellFixture f;
+    WriteFile(f.iniFileName,
+              "; written by hand\n[Config]\nStartDir=/srv/news/\nColour=blue\n\n[Other]\nKey=Value\n"
+              "[Position]\nLeft=12\nTop=34\n");
+    f.Create();
+    QCOMPARE(f.Form().pos(), QPoint(12, 34));
+    f.program->Settings().StartDir = "/home/ann/";
+    QVERIFY(f.Form().close());
+    QCOMPARE(Lines(f.iniFileName),
+             (QStringList{"; written by hand", "[Config]", "StartDir=/home/ann/", "Colour=blue",
+                          "DeCodeToDir=Default", "[Other]", "Key=Value", "[Position]", "Left=12", "Top=34"}));
+}
+
+void SettingsStoreTest::TheFirstDecodeUsesTheLoadedOutputDirectory() {
+    ShellFixture f;
+    std::filesystem::create_directory(f.dir / "out");
+    WriteFile(f.iniFileName, "[Config]\nDeCodeToDir=" + (f.dir / "out/") + "\n");
+    f.Create({f.WriteInput("in.uue", "member.bin", "bytes")});
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QCOMPARE(ReadFile(f.dir / "out/member.bin"), std::string("bytes"));
+    QVERIFY(!Exists(f.dir / "member.bin"));
+}
+
+void SettingsStoreTest::UnwritableFileKeepsTheWindowOpenUntilItCanBeWritten() {
+    ShellFixture f;
+    // A directory where the settings file should be: no file can be put in its place.
+    std::filesystem::create_directory(f.iniFileName);
+    f.Create();
+    f.Show();
+    QVERIFY(!f.Form().close());
+    QCOMPARE(f.dialogs.asked,
+             QStringList{QString::fromStdString("error: Quenbrix: a UUE Decoder for Windows | "
+                                                "Unable to write to " +
+                                                f.iniFileName + ".")});
+    QVERIFY(f.Form().isVisible());
+    std::filesystem::remove(f.iniFileName);
+    QVERIFY(f.Form().close());
+    QVERIFY(!f.Form().isVisible());
+    QCOMPARE(Lines(f.iniFileName).size(), 6);
+}
+
+QTEST_MAIN(SettingsStoreTest)
+#include "settings_store_test.moc"
