@@ -1,0 +1,449 @@
+#include "ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace quenbrix {
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+constexpr std::size_t kNone = std::string_view::npos;
+// A temporary name is taken only when nothing is there; after this many names that were all taken,
+// someone is planting them on purpose and the write gives up.
+constexpr int kTempNameAttempts = 100;
+// Keeps the temporary name within NAME_MAX even for a settings file with a very long name.
+constexpr std::size_t kTempNameStemLimit = 200;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == kNone) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Line {
+    std::string_view text;  // without its line end
+    std::string_view end;   // "\n", "\r\n", or empty for a last line without one
+};
+
+std::vector<Line> SplitLines(std::string_view bytes) {
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t lf = bytes.find('\n', start);
+        const std::size_t next = lf == kNone ? bytes.size() : lf + 1;
+        std::size_t textEnd = lf == kNone ? bytes.size() : lf;
+        if (textEnd > start && bytes[textEnd - 1] == '\r') {
+            --textEnd;
+        }
+        lines.push_back({bytes.substr(start, textEnd - start), bytes.substr(textEnd, next - textEnd)});
+        start = next;
+    }
+    return lines;
+}
+
+enum class LineKind { Other, Section, Key };
+
+struct ParsedLine {
+    LineKind kind = LineKind::Other;
+    std::string_view name;
+    std::string_view rawValue;
+};
+
+ParsedLine ParseLine(std::string_view text) {
+    const std::string_view trimmed = TrimBlanks(text);
+    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') {
+        return {};
+    }
+    if (trimmed.front() == '[') {
+        const std::size_t close = trimmed.find(']');
+        if (close == kNone) {
+            return {};
+        }
+        return {LineKind::Section, TrimBlanks(trimmed.substr(1, close - 1)), {}};
+    }
+    const std::size_t equals = trimmed.find('=');
+    if (equals == kNone) {
+        return {};
+    }
+    const std::string_view name = TrimBlanks(trimmed.substr(0, equals));
+    if (name.empty()) {
+        return {};
+    }
+    return {LineKind::Key, name, trimmed.substr(equals + 1)};
+}
+
+struct KeyLocation {
+    std::optional<std::size_t> keyLine;
+    // The header or last key line of the section's first occurrence: where a missing key is added.
+    std::optional<std::size_t> insertAfter;
+};
+
+KeyLocation Locate(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+    KeyLocation where;
+    bool inSection = false;
+    bool inFirstOccurrence = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ParsedLine parsed = ParseLine(lines[i].text);
+        if (parsed.kind == LineKind::Section) {
+            inSection = SameName(parsed.name, section);
+            inFirstOccurrence = inSection && !where.insertAfter;
+            if (inFirstOccurrence) {
+                where.insertAfter = i;
+            }
+        } else if (parsed.kind == LineKind::Key && inSection) {
+            if (SameName(parsed.name, key)) {
+                where.keyLine = i;
+                return where;
+            }
+            if (inFirstOccurrence) {
+                where.insertAfter = i;
+            }
+        }
+    }
+    return where;
+}
+
+bool StartsAndEndsWithQuote(std::string_view text) {
+    return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+
+std::string_view DecodeValue(std::string_view rawValue) {
+    std::string_view value = TrimBlanks(rawValue);
+    if (StartsAndEndsWithQuote(value)) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+// The exact inverse of DecodeValue for every value without a line end.
+std::string EncodeValue(std::string_view value) {
+    const bool quote =
+        !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || StartsAndEndsWithQuote(value));
+    return quote ? "\"" + std::string(value) + "\"" : std::string(value);
+}
+
+bool FitsOnOneLine(std::string_view text) {
+    return text.find_first_of("\r\n") == kNone;
+}
+
+bool IsPlainName(std::string_view name) {
+    return !name.empty() && FitsOnOneLine(name) && TrimBlanks(name).size() == name.size();
+}
+
+bool IsStorableSection(std::string_view section) {
+    return IsPlainName(section) && section.find(']') == kNone;
+}
+
+bool IsStorableKey(std::string_view key) {
+    return IsPlainName(key) && key.find('=') == kNone && key.front() != '[' && key.front() != ';' &&
+           key.front() != '#';
+}
+
+// The file text with the key set to `value`; every line but the key's own keeps its bytes.
+std::string WithValue(std::string_view bytes, std::string_view section, std::string_view key,
+                      std::string_view value) {
+    const std::vector<Line> lines = SplitLines(bytes);
+    const KeyLocation where = Locate(lines, section, key);
+    const std::string keyLine = std::string(key) + "=" + EncodeValue(value);
+
+    std::string out;
+    out.reserve(bytes.size() + keyLine.size() + section.size() + 8);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i == where.keyLine) {
+            out += keyLine;
+            out += lines[i].end;
+            continue;
+        }
+        out += lines[i].text;
+        if (i == where.insertAfter && !where.keyLine) {
+            out += lines[i].end.empty() ? "\n" : lines[i].end;
+            out += keyLine + "\n";
+        } else {
+            out += lines[i].end;
+        }
+    }
+    if (!where.keyLine && !where.insertAfter) {
+        if (!lines.empty()) {
+            if (lines.back().end.empty()) {
+                out += "\n";
+            }
+            // A blank line sets the new section apart, unless the file already ends in one.
+            if (!TrimBlanks(lines.back().text).empty()) {
+                out += "\n";
+            }
+        }
+        out += "[" + std::string(section) + "]\n" + keyLine + "\n";
+    }
+    return out;
+}
+
+std::string RandomSuffix() {
+    static constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device source;
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+    std::string suffix(10, ' ');
+    for (char& c : suffix) {
+        c = kLetters[pick(source)];
+    }
+    return suffix;
+}
+
+bool WriteWhole(IniFileSystem& files, int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = files.Write(fd, bytes.data(), bytes.size());
+        if (put <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    const char lower = LowerAscii(c);
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+}  // namespace
+
+int PosixIniFileSystem::ReadAll(const std::string& path, std::string& bytes, mode_t& permissions) {
+    // O_NONBLOCK: a FIFO planted at the settings path must not hang the program at start.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return errno;
+    }
+    int error = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        error = EISDIR;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = EINVAL;
+    } else {
+        permissions = st.st_mode & 0777;
+        bytes.clear();
+        char buffer[8192];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                error = errno;
+                break;
+            }
+            if (got == 0) {
+                break;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(fd);
+    return error;
+}
+
+int PosixIniFileSystem::CreateNew(const std::string& path, std::optional<mode_t> permissions) {
+    // O_EXCL also refuses a symbolic link at the path, dangling or not.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 || !permissions) {
+        return fd;
+    }
+    // The umask would narrow the old file's bits; fchmod sets them exactly.
+    if (::fchmod(fd, *permissions) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+ssize_t PosixIniFileSystem::Write(int fd, const void* data, std::size_t count) {
+    ssize_t put;
+    do {
+        put = ::write(fd, data, count);
+    } while (put < 0 && errno == EINTR);
+    return put;
+}
+
+bool PosixIniFileSystem::Flush(int fd) {
+    return ::fsync(fd) == 0;
+}
+
+bool PosixIniFileSystem::Close(int fd) {
+    // Linux releases the descriptor even when close reports an error, so it is never retried.
+    return ::close(fd) == 0;
+}
+
+bool PosixIniFileSystem::Rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool PosixIniFileSystem::Remove(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
+
+IniFileSystem& DefaultIniFileSystem() {
+    static PosixIniFileSystem instance;
+    return instance;
+}
+
+IniWriteError::IniWriteError(const std::string& fileName)
+    : std::runtime_error("Unable to write to " + fileName) {}
+
+TIniFile::TIniFile(std::string fileName, IniFileSystem& files)
+    : m_fileName(std::move(fileName)), m_files(files) {}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue) const {
+    std::string bytes;
+    mode_t permissions = 0;
+    if (m_files.ReadAll(m_fileName, bytes, permissions) != 0) {
+        return std::string(defaultValue);
+    }
+    const std::vector<Line> lines = SplitLines(bytes);
+    const KeyLocation where = Locate(lines, section, key);
+    if (!where.keyLine) {
+        return std::string(defaultValue);
+    }
+    return std::string(DecodeValue(ParseLine(lines[*where.keyLine].text).rawValue));
+}
+
+std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key,
+                                   std::int32_t defaultValue) const {
+    return StrToIntDef(ReadString(section, key, ""), defaultValue);
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    if (!IsStorableSection(section) || !IsStorableKey(key) || !FitsOnOneLine(value)) {
+        throw IniWriteError(m_fileName);
+    }
+    std::string old;
+    mode_t permissions = 0;
+    const int readError = m_files.ReadAll(m_fileName, old, permissions);
+    if (readError != 0 && readError != ENOENT) {
+        // Writing anyway would replace a file we could not read with one holding only this key.
+        throw IniWriteError(m_fileName);
+    }
+    Replace(WithValue(old, section, key, value),
+            readError == 0 ? std::optional<mode_t>(permissions) : std::nullopt);
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::Replace(const std::string& contents, std::optional<mode_t> permissions) {
+    // The temporary file must lie in the settings file's own directory: a rename is atomic only within
+    // one file system.
+    const std::size_t slash = m_fileName.rfind('/');
+    const std::size_t nameStart = slash == kNone ? 0 : slash + 1;
+    const std::string stem =
+        m_fileName.substr(0, nameStart) + "." + m_fileName.substr(nameStart, kTempNameStemLimit) + ".";
+    std::string tempName;
+    int fd = -1;
+    for (int attempt = 0; attempt < kTempNameAttempts && fd < 0; ++attempt) {
+        tempName = stem + RandomSuffix();
+        fd = m_files.CreateNew(tempName, permissions);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        throw IniWriteError(m_fileName);
+    }
+    bool written = WriteWhole(m_files, fd, contents) && m_files.Flush(fd);
+    written = m_files.Close(fd) && written;
+    if (!written || !m_files.Rename(tempName, m_fileName)) {
+        m_files.Remove(tempName);
+        throw IniWriteError(m_fileName);
+    }
+}
+
+std::int32_t StrToIntDef(std::string_view text, std::int32_t defaultValue) {
+    bool negative = false;
+    bool hex = false;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        // "0x" stands for "$" only at the very start: no blanks or sign may come before it.
+        hex = true;
+        text.remove_prefix(2);
+    } else {
+        while (!text.empty() && IsBlank(text.front())) {
+            text.remove_prefix(1);
+        }
+        if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+            negative = text.front() == '-';
+            text.remove_prefix(1);
+        }
+        if (!text.empty() && text.front() == '$') {
+            hex = true;
+            text.remove_prefix(1);
+        }
+    }
+    if (text.empty()) {
+        return defaultValue;
+    }
+    const std::uint64_t base = hex ? 16 : 10;
+    const std::uint64_t limit = hex ? 0xFFFFFFFFu : (negative ? 2147483648u : 2147483647u);
+    std::uint64_t magnitude = 0;
+    for (const char c : text) {
+        const int digit = hex ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+        if (digit < 0) {
+            return defaultValue;
+        }
+        magnitude = magnitude * base + static_cast<std::uint64_t>(digit);
+        if (magnitude > limit) {
+            return defaultValue;
+        }
+    }
+    if (hex) {
+        const std::uint32_t pattern = static_cast<std::uint32_t>(magnitude);
+        return static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
+    }
+    return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
+                                              : static_cast<std::int64_t>(magnitude));
+}
+
+std::string IniFileName(std::string_view executablePath) {
+    const std::size_t slash = executablePath.rfind('/');
+    const std::size_t nameStart = slash == kNone ? 0 : slash + 1;
+    const std::string_view name = executablePath.substr(nameStart);
+    return std::string(executablePath.substr(0, nameStart)) + std::string(name.substr(0, name.find('.'))) +
+           ".INI";
+}
+
+}  // namespace quenbrix

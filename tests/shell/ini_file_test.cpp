@@ -1,0 +1,399 @@
+#include "ini_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace quenbrix::test {
+namespace {
+
+enum class IniOp { Read, Create, Write, Flush, Close, Rename, kCount };
+
+// The real file system with one operation failing on demand (the n-th call, counted from 1), and a hook
+// that runs before each CreateNew so a test can plant something at the temporary name.
+class FaultyIniFileSystem final : public IniFileSystem {
+public:
+    void FailNth(IniOp op, int n) { m_failNth[Index(op)] = n; }
+    std::function<void(const std::string&)> beforeCreate;
+    std::vector<std::string> createdNames;
+
+    int ReadAll(const std::string& path, std::string& bytes, mode_t& permissions) override {
+        return Fails(IniOp::Read) ? EIO : m_real.ReadAll(path, bytes, permissions);
+    }
+    int CreateNew(const std::string& path, std::optional<mode_t> permissions) override {
+        createdNames.push_back(path);
+        if (beforeCreate) {
+            beforeCreate(path);
+        }
+        return Fails(IniOp::Create) ? (errno = EACCES, -1) : m_real.CreateNew(path, permissions);
+    }
+    ssize_t Write(int fd, const void* data, std::size_t count) override {
+        return Fails(IniOp::Write) ? (errno = ENOSPC, -1) : m_real.Write(fd, data, count);
+    }
+    bool Flush(int fd) override { return Fails(IniOp::Flush) ? (errno = EIO, false) : m_real.Flush(fd); }
+    bool Close(int fd) override {
+        const bool closed = m_real.Close(fd);
+        return Fails(IniOp::Close) ? (errno = EIO, false) : closed;
+    }
+    bool Rename(const std::string& from, const std::string& to) override {
+        return Fails(IniOp::Rename) ? (errno = EIO, false) : m_real.Rename(from, to);
+    }
+    bool Remove(const std::string& path) override { return m_real.Remove(path); }
+
+private:
+    static std::size_t Index(IniOp op) { return static_cast<std::size_t>(op); }
+    bool Fails(IniOp op) { return ++m_calls[Index(op)] == m_failNth[Index(op)]; }
+
+    PosixIniFileSystem m_real;
+    std::array<int, static_cast<std::size_t>(IniOp::kCount)> m_calls{};
+    std::array<int, static_cast<std::size_t>(IniOp::kCount)> m_failNth{};
+};
+
+mode_t PermissionsOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+// What the desktop program does at start and at close, on one file.
+struct Settings {
+    std::int32_t top, left;
+    std::string startDir, deCodeToDir;
+};
+
+Settings Load(const TIniFile& ini) {
+    return {ini.ReadInteger("Position", "Top", 40), ini.ReadInteger("Position", "Left", 40),
+            ini.ReadString("Config", "StartDir", "Default"),
+            ini.ReadString("Config", "DeCodeToDir", "Default")};
+}
+
+void Save(TIniFile& ini, const Settings& s) {
+    ini.WriteInteger("Position", "Top", s.top);
+    ini.WriteInteger("Position", "Left", s.left);
+    ini.WriteString("Config", "StartDir", s.startDir);
+    ini.WriteString("Config", "DeCodeToDir", s.deCodeToDir);
+}
+
+TEST(TIniFile, MissingFileReadsDefaultsAndTheSaveCreatesItWithSectionsInWriteOrder) {
+    TempDir dir;
+    TIniFile ini(dir / "quenbrix.INI");
+    const Settings loaded = Load(ini);
+    EXPECT_EQ(loaded.top, 40);
+    EXPECT_EQ(loaded.left, 40);
+    EXPECT_EQ(loaded.startDir, "Default");
+    EXPECT_EQ(loaded.deCodeToDir, "Default");
+    EXPECT_TRUE(ListDir(dir.path()).empty()) << "a read created something";
+
+    Save(ini, {-8, 40, "Default", "/home/ann/decoded/"});
+    EXPECT_EQ(ReadFile(dir / "quenbrix.INI"),
+              "[Position]\nTop=-8\nLeft=40\n\n[Config]\nStartDir=Default\nDeCodeToDir=/home/ann/decoded/\n");
+    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"quenbrix.INI"});
+    const Settings reloaded = Load(TIniFile(dir / "quenbrix.INI"));
+    EXPECT_EQ(reloaded.top, -8);
+    EXPECT_EQ(reloaded.deCodeToDir, "/home/ann/decoded/");
+}
+
+TEST(StrToIntDef, AcceptsDecimalAndHexAndGivesTheDefaultForAnythingElse) {
+    struct Case {
+        const char* text;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"0x20", 32},
+        {"0X20", 32},
+        {"$20", 32},
+        {"$aB", 171},
+        {"-8", -8},
+        {"+7", 7},
+        {"  12", 12},
+        {"\t12", 12},
+        {"-$20", -32},
+        {"abc", 40},
+        {"", 40},
+        {"   ", 40},
+        {"12px", 40},
+        {"12 ", 40},
+        {"1 2", 40},
+        {"+", 40},
+        {"-", 40},
+        {"$", 40},
+        {"0x", 40},
+        {"+-1", 40},
+        {"$-1", 40},
+        {"0x-1", 40},
+        {" 0x20", 40},  // "0x" counts only as the very first characters
+        {"-0x20", 40},
+        {"2147483647", INT32_MAX},
+        {"2147483648", 40},
+        {"-2147483648", INT32_MIN},
+        {"-2147483649", 40},
+        {"99999999999999999999999", 40},
+        {"000000000000000000012", 12},
+        {"$FFFFFFFF", -1},
+        {"$80000000", INT32_MIN},
+        {"$7FFFFFFF", INT32_MAX},
+        {"$0000000020", 32},
+        {"$100000000", 40},
+        {"0x1FFFFFFFF", 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("text \"") + c.text + "\"");
+        EXPECT_EQ(StrToIntDef(c.text, 40), c.expected);
+    }
+}
+
+TEST(TIniFile, ReadsValuesAsThePresentLinesGiveThem) {
+    TempDir dir;
+    WriteFile(dir / "q.INI",
+              "Stray=before any section\n"
+              "; Top=1 in a comment\n"
+              "[position]\n"
+              "  TOP = 0x20  \n"
+              "Left=12px\n"
+              "[Config]\n"
+              "StartDir=\n"
+              "DeCodeToDir=default\n"
+              "Quoted=\"  padded  \"\n"
+              "Equals=a=b\n"
+              "#Hidden=1\n"
+              "Text without equals\n"
+              "[ Extra ] trailing words\n"
+              "Key=first\n"
+              "Key=second\n"
+              "[config]\n"
+              "Late=in a second Config section\n");
+    const TIniFile ini(dir / "q.INI");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Position", "Top", "0x20"},  // names match in any case; blanks around name and value drop
+        {"Config", "StartDir", ""},   // present but empty is not the default
+        {"Config", "DeCodeToDir", "default"},
+        {"CONFIG", "quoted", "  padded  "},
+        {"Config", "Equals", "a=b"},
+        {"Config", "Hidden", "(default)"},  // commented out
+        {"Config", "#Hidden", "(default)"},
+        {"Config", "Late", "in a second Config section"},
+        {"Extra", "Key", "first"},
+        {"Config", "Key", "(default)"},  // belongs to another section
+        {"Missing", "Top", "(default)"},
+        {"Position", "Stray", "(default)"},
+        {"", "Stray", "(default)"},
+        {"Position", "Missing", "(default)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "(default)"), c.expected);
+    }
+    EXPECT_EQ(ini.ReadInteger("Position", "Top", 40), 32);
+    EXPECT_EQ(ini.ReadInteger("Position", "Left", 40), 40);
+    EXPECT_EQ(ini.ReadInteger("Config", "StartDir", 40), 40);
+}
+
+TEST(TIniFile, EveryValueReadsBackExactlyAsWritten) {
+    TempDir dir;
+    TIniFile ini(dir / "q.INI");
+    const std::string values[] = {
+        std::string(255, 'd'),
+        std::string(1000, 'e') + "/",
+        " leading blank",
+        "trailing blank ",
+        "  both  ",
+        "\ttab\t",
+        " ",
+        "\"quoted\"",
+        "\" half",
+        "\"",
+        "\"\"",
+        "",
+        "/path with spaces/and=equals;and#hash/",
+        "[not a section]",
+        std::string("nul\0inside", 10),
+        "Default",
+    };
+    for (const std::string& value : values) {
+        SCOPED_TRACE("value \"" + value.substr(0, 40) + "\"");
+        ini.WriteString("Config", "StartDir", value);
+        EXPECT_EQ(TIniFile(dir / "q.INI").ReadString("Config", "StartDir", "(default)"), value);
+    }
+    // Every write replaced the one line.
+    EXPECT_EQ(ReadFile(dir / "q.INI"), "[Config]\nStartDir=Default\n");
+}
+
+TEST(TIniFile, WriteChangesOnlyTheKeysLineAndKeepsEveryOtherByte) {
+    TempDir dir;
+    const std::string head =
+        "; Quenbrix settings, edited by hand\n"
+        "\n"
+        "[Window]\n"
+        "Maximised=1\n"
+        "[position]\n"
+        "top = 1   ; not a comment, part of the value\n";
+    const std::string middle =
+        "\n"
+        "; about the next section\n"
+        "[Mine]\n"
+        "Colour = dark  \n"
+        "Odd line\n";
+    const std::string tail = "last=line without end";
+    WriteFile(dir / "q.INI", head + middle + tail);
+
+    TIniFile ini(dir / "q.INI");
+    ini.WriteInteger("Position", "Top", -8);
+    ini.WriteInteger("Position", "Left", 40);
+    ini.WriteString("Config", "StartDir", "Default");
+    ini.WriteString("Config", "DeCodeToDir", "Default");
+
+    EXPECT_EQ(ReadFile(dir / "q.INI"),
+              "; Quenbrix settings, edited by hand\n"
+              "\n"
+              "[Window]\n"
+              "Maximised=1\n"
+              "[position]\n"
+              "Top=-8\n"
+              "Left=40\n" +
+                  middle + tail +
+                  "\n"
+                  "\n"
+                  "[Config]\n"
+                  "StartDir=Default\n"
+                  "DeCodeToDir=Default\n");
+}
+
+TEST(TIniFile, CrLfFileReadsWithoutCrAndKeepsItsLineEndsOnWrite) {
+    TempDir dir;
+    WriteFile(dir / "q.INI", "[Position]\r\nTop=5\r\n; note\r\n\r\n[Config]\r\nStartDir=/data/\r\n");
+    TIniFile ini(dir / "q.INI");
+    EXPECT_EQ(ini.ReadInteger("Position", "Top", 40), 5);
+    EXPECT_EQ(ini.ReadString("Config", "StartDir", "Default"), "/data/");
+
+    ini.WriteInteger("Position", "Top", 9);
+    ini.WriteInteger("Position", "Left", 7);
+    EXPECT_EQ(ReadFile(dir / "q.INI"),
+              "[Position]\r\nTop=9\r\nLeft=7\n; note\r\n\r\n[Config]\r\nStartDir=/data/\r\n");
+}
+
+TEST(TIniFile, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
+    TempDir dir;
+    WriteFile(dir / "old.INI", "[Position]\nTop=1\n");
+    ASSERT_EQ(::chmod((dir / "old.INI").c_str(), 0640), 0);
+    TIniFile(dir / "old.INI").WriteInteger("Position", "Top", 2);
+    EXPECT_EQ(PermissionsOf(dir / "old.INI"), 0640u);
+
+    const mode_t oldMask = ::umask(027);
+    TIniFile(dir / "new.INI").WriteInteger("Position", "Top", 2);
+    ::umask(oldMask);
+    EXPECT_EQ(PermissionsOf(dir / "new.INI"), 0640u);
+}
+
+// Someone who can write to the directory plants a link (or a directory) at the temporary name just
+// before it is created: the write must neither follow it nor remove it, and still succeed.
+TEST(TIniFile, PlantedTemporaryNameIsNeverFollowed) {
+    for (const bool plantDirectory : {false, true}) {
+        SCOPED_TRACE(plantDirectory ? "directory planted" : "symbolic link planted");
+        TempDir dir;
+        WriteFile(dir / "victim", "precious");
+        WriteFile(dir / "q.INI", "[Position]\nTop=1\n");
+        FaultyIniFileSystem files;
+        files.beforeCreate = [&](const std::string& tempName) {
+            if (files.createdNames.size() == 1) {
+                ASSERT_EQ(plantDirectory ? ::mkdir(tempName.c_str(), 0700)
+                                         : ::symlink((dir / "victim").c_str(), tempName.c_str()),
+                          0);
+            }
+        };
+        TIniFile(dir / "q.INI", files).WriteInteger("Position", "Top", 2);
+        ASSERT_EQ(files.createdNames.size(), 2u);
+        EXPECT_NE(files.createdNames[0], files.createdNames[1]);
+        EXPECT_EQ(files.createdNames[0].rfind(dir.path(), 0), 0u) << "temporary file outside the directory";
+        EXPECT_EQ(ReadFile(dir / "victim"), "precious");
+        EXPECT_TRUE(Exists(files.createdNames[0])) << "removed what someone else planted";
+        EXPECT_EQ(ReadFile(dir / "q.INI"), "[Position]\nTop=2\n");
+    }
+}
+
+TEST(TIniFile, FailedWriteThrowsTheMessageAndLeavesTheOldFileAndNoTemporaryFile) {
+    const std::string old = "; hand-made\r\n[Position]\r\nTop=1\r\n";
+    enum class Before { NoFile, OldFile, DirectoryAtPath };
+    struct Case {
+        const char* name;
+        const char* fileName;  // in the test directory
+        Before before;
+        IniOp failing;  // kCount: no injected fault
+        std::string value;
+    };
+    const Case cases[] = {
+        {"directory missing", "missing/q.INI", Before::NoFile, IniOp::kCount, "5"},
+        {"directory at the file's path", "q.INI", Before::DirectoryAtPath, IniOp::kCount, "5"},
+        {"old file unreadable", "q.INI", Before::OldFile, IniOp::Read, "5"},
+        {"temporary file not created", "q.INI", Before::OldFile, IniOp::Create, "5"},
+        {"write fails", "q.INI", Before::OldFile, IniOp::Write, "5"},
+        {"flush fails", "q.INI", Before::OldFile, IniOp::Flush, "5"},
+        {"close fails", "q.INI", Before::OldFile, IniOp::Close, "5"},
+        {"rename fails", "q.INI", Before::OldFile, IniOp::Rename, "5"},
+        {"value would add lines", "q.INI", Before::OldFile, IniOp::kCount, "5\n[Position]\nTop=9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / c.fileName;
+        if (c.before == Before::OldFile) {
+            WriteFile(path, old);
+        } else if (c.before == Before::DirectoryAtPath) {
+            ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+        }
+        const std::vector<std::string> entriesBefore = ListDir(dir.path());
+        FaultyIniFileSystem files;
+        if (c.failing != IniOp::kCount) {
+            files.FailNth(c.failing, 1);
+        }
+        TIniFile ini(path, files);
+        try {
+            ini.WriteString("Position", "Top", c.value);
+            ADD_FAILURE() << "no error";
+        } catch (const IniWriteError& error) {
+            EXPECT_STREQ(error.what(), ("Unable to write to " + path).c_str());
+        }
+        EXPECT_EQ(ListDir(dir.path()), entriesBefore);
+        if (c.before == Before::OldFile) {
+            EXPECT_EQ(ReadFile(path), old);
+            // Once the fault has passed, the same object writes.
+            ini.WriteString("Position", "Top", "5");
+            EXPECT_EQ(ReadFile(path), "; hand-made\r\n[Position]\r\nTop=5\r\n");
+        }
+    }
+}
+
+TEST(IniFileName, TakesTheExecutablesNameUpToItsFirstDot) {
+    struct Case {
+        const char* executable;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/opt/quenbrix/bin/quenbrix", "/opt/quenbrix/bin/quenbrix.INI"},
+        {"/tools/QUENBRIX.EXE", "/tools/QUENBRIX.INI"},
+        {"/tools/QUENBRIX.NEW.EXE", "/tools/QUENBRIX.INI"},
+        {"/home/ann/v1.2/quenbrix", "/home/ann/v1.2/quenbrix.INI"},  // a dot in the directory is no cut
+        {"quenbrix", "quenbrix.INI"},
+        {"/quenbrix", "/quenbrix.INI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.executable);
+        EXPECT_EQ(IniFileName(c.executable), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace quenbrix::test
