@@ -69,7 +69,11 @@ void TFileBuffer::FillBuffer() {
     const std::int64_t blockStart = m_nextReadPos;
     ResetBuffer();
     BufFilePos = blockStart;
-    const ssize_t got = m_files.ReadAt(DataFile, Buffer.data(), BlockSize, blockStart);
+    // Never read past the size the file has now: a device such as /dev/zero reports size 0 and would
+    // otherwise hand out blocks for ever.
+    const std::int64_t left = std::max<std::int64_t>(0, m_files.Size(DataFile) - blockStart);
+    const auto amount = static_cast<std::size_t>(std::min<std::int64_t>(BlockSize, left));
+    const ssize_t got = m_files.ReadAt(DataFile, Buffer.data(), amount, blockStart);
     if (got < 0) {
         ShowFailure("Error Reading Block from File");
         BufCount = 0;

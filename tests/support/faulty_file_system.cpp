@@ -10,42 +10,71 @@ bool FaultyFileSystem::Fails(FileOp op) {
     return call == m_failNth[i] || (m_failFrom[i] > 0 && call >= m_failFrom[i]);
 }
 
+void FaultyFileSystem::Note(FileOp op, int fd, std::size_t bytes, bool failed, std::int64_t offset) {
+    const auto found = m_paths.find(fd);
+    m_log.push_back({op, found == m_paths.end() ? std::string() : found->second, bytes, offset, failed});
+}
+
 int FaultyFileSystem::OpenForRead(const std::string& path) {
-    if (Fails(FileOp::OpenRead)) {
+    const bool fail = Fails(FileOp::OpenRead);
+    const int fd = fail ? -1 : m_real.OpenForRead(path);
+    m_log.push_back({FileOp::OpenRead, path, 0, 0, fd < 0});
+    if (fail) {
         errno = EACCES;
-        return -1;
+    } else if (fd >= 0) {
+        m_paths[fd] = path;
     }
-    return m_real.OpenForRead(path);
+    return fd;
 }
 
 int FaultyFileSystem::OpenForWrite(const std::string& path) {
-    if (Fails(FileOp::OpenWrite)) {
+    const bool fail = Fails(FileOp::OpenWrite);
+    const int fd = fail ? -1 : m_real.OpenForWrite(path);
+    m_log.push_back({FileOp::OpenWrite, path, 0, 0, fd < 0});
+    if (fail) {
         errno = EACCES;
-        return -1;
+    } else if (fd >= 0) {
+        m_paths[fd] = path;
     }
-    return m_real.OpenForWrite(path);
+    return fd;
 }
 
 ssize_t FaultyFileSystem::ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) {
     if (Fails(FileOp::Read)) {
+        Note(FileOp::Read, fd, count, true, offset);
         errno = EIO;
         return -1;
     }
-    return m_real.ReadAt(fd, buffer, count, offset);
+    const ssize_t got = m_real.ReadAt(fd, buffer, count, offset);
+    Note(FileOp::Read, fd, count, got < 0, offset);
+    return got;
 }
 
 ssize_t FaultyFileSystem::Write(int fd, const void* buffer, std::size_t count) {
-    if (Fails(FileOp::Write)) {
+    if (Fails(FileOp::Write) || m_spaceLeft == 0) {
+        Note(FileOp::Write, fd, count, true);
         errno = ENOSPC;
         return -1;
     }
-    return m_real.Write(fd, buffer, count);
+    std::size_t allowed = count;
+    if (m_spaceLeft > 0 && static_cast<std::int64_t>(count) > m_spaceLeft) {
+        allowed = static_cast<std::size_t>(m_spaceLeft);
+    }
+    const ssize_t put = m_real.Write(fd, buffer, allowed);
+    if (put > 0 && m_spaceLeft > 0) {
+        m_spaceLeft -= put;
+    }
+    Note(FileOp::Write, fd, count, put != static_cast<ssize_t>(count));
+    return put;
 }
 
 bool FaultyFileSystem::Close(int fd) {
     // Like the real thing, a failing close still releases the descriptor.
     const bool closed = m_real.Close(fd);
-    if (Fails(FileOp::Close)) {
+    const bool fail = Fails(FileOp::Close);
+    Note(FileOp::Close, fd, 0, fail || !closed);
+    m_paths.erase(fd);
+    if (fail) {
         errno = EIO;
         return false;
     }

@@ -1,8 +1,12 @@
 // The real file system with failures on demand: the n-th call of an operation (or every call from the
-// n-th on) fails as a full disk, a read error or a failed close would.
+// n-th on) fails as a full disk, a read error or a failed close would. It can also act as a disk with
+// little space left, and it logs every guarded call with the file it concerned.
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
 
 #include "file_system.h"
 
@@ -12,10 +16,26 @@ enum class FileOp { OpenRead, OpenWrite, Read, Write, Close, kCount };
 
 class FaultyFileSystem final : public FileSystem {
 public:
+    // One guarded call: its operation, the path it concerned, the bytes asked for (reads and writes)
+    // and whether it failed (or, for a write, stored fewer bytes than asked).
+    struct Call {
+        FileOp op;
+        std::string path;
+        std::size_t bytes = 0;
+        std::int64_t offset = 0;  // reads only
+        bool failed = false;
+    };
+
     // Calls are counted from 1 per operation; 0 switches the fault off.
     void FailNth(FileOp op, int n) { m_failNth[Index(op)] = n; }
     void FailFrom(FileOp op, int n) { m_failFrom[Index(op)] = n; }
     int Calls(FileOp op) const { return m_calls[Index(op)]; }
+    // Lets writes store `bytes` more in total, as a nearly full disk would: the write that reaches the
+    // limit stores what fits and reports the short count, later writes fail with ENOSPC.
+    void LimitSpace(std::int64_t bytes) { m_spaceLeft = bytes; }
+    const std::vector<Call>& Log() const { return m_log; }
+    // Files opened through this object and not closed yet.
+    std::size_t OpenCount() const { return m_paths.size(); }
 
     int OpenForRead(const std::string& path) override;
     int OpenForWrite(const std::string& path) override;
@@ -32,11 +52,15 @@ private:
     static std::size_t Index(FileOp op) { return static_cast<std::size_t>(op); }
     // Counts the call and says whether it is to fail.
     bool Fails(FileOp op);
+    void Note(FileOp op, int fd, std::size_t bytes, bool failed, std::int64_t offset = 0);
 
     PosixFileSystem m_real;
     std::array<int, static_cast<std::size_t>(FileOp::kCount)> m_calls{};
     std::array<int, static_cast<std::size_t>(FileOp::kCount)> m_failNth{};
     std::array<int, static_cast<std::size_t>(FileOp::kCount)> m_failFrom{};
+    std::int64_t m_spaceLeft = -1;  // -1: unlimited
+    std::map<int, std::string> m_paths;
+    std::vector<Call> m_log;
 };
 
 }  // namespace quenbrix::test

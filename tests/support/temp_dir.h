@@ -1,6 +1,7 @@
 // Files for tests: a fresh directory removed with everything in it, and whole-file read and write.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,8 @@ private:
 };
 
 void WriteFile(const std::string& path, std::string_view bytes);
+// A file of `hole` bytes that read as NUL but take no disk space, followed by `tail`.
+void WriteSparseFile(const std::string& path, std::int64_t hole, std::string_view tail);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 // Names of the entries of a directory, sorted, "." and ".." left out.

@@ -1,0 +1,316 @@
+// Fuzz target: a whole decode run over an arbitrary input file, on the real file system, in a sandbox
+// seeded with files, links, a directory and a FIFO at names that members map to.
+//
+// Checked after every run: nothing was created outside the destination directory; everything created
+// is a plain file without special permission bits (mode 0666 minus the umask); no entry that existed
+// before changed or vanished unless the save question confirmed its name; the status list holds exactly
+// the statistics block; the gauge stayed within its range and never went back; every message is one of
+// the engine's own texts, and an injected fault is reported at most once. A file system guard aborts
+// before any write or removal that would reach outside the destination, so a finding cannot damage the
+// machine the fuzzer runs on.
+//
+// Input, byte 0: bit 0 puts the input file inside the destination (decoded with "Default"), bits 1-3
+// choose an operation to fail (0-4: open for read, open for write, block read, block write, close; more:
+// none); byte 1: which call of it fails; byte 2: the answers to the save questions, two bits per
+// question (refuse, a new name, the proposed name, the name of another existing file); the rest is the
+// input file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fake_clock.h"
+#include "faulty_file_system.h"
+#include "fuzz_support.h"
+#include "tree_snapshot.h"
+#include "uu_decode.h"
+
+namespace quenbrix::fuzz {
+namespace {
+
+using test::FaultyFileSystem;
+using test::FileOp;
+
+constexpr mode_t kUmask = 022;
+
+struct Sandbox {
+    std::string root;  // ends in "/"
+    std::string dest;  // root + "dest/"
+};
+
+Sandbox& TheSandbox() {
+    static Sandbox sandbox = [] {
+        const char* shm = "/dev/shm";
+        const char* tmp = std::getenv("TMPDIR");
+        std::string base = ::access(shm, W_OK) == 0 ? shm : (tmp && *tmp ? tmp : "/tmp");
+        std::string pattern = base + "/quenbrix-fuzz-XXXXXX";
+        FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, "cannot make a sandbox under %s", base.c_str());
+        return Sandbox{pattern + "/", pattern + "/dest/"};
+    }();
+    return sandbox;
+}
+
+void Put(const std::string& path, std::string_view bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    FUZZ_CHECK(file.good(), "cannot write %s", path.c_str());
+}
+
+// A fresh sandbox: the destination holds a file under a name most inputs reach (a member without a dot
+// becomes NAME.uud), links inside and pointing outside, a directory, a FIFO and a file named like an
+// empty member name; "outside" holds what the links point at.
+void Reset(const Sandbox& s) {
+    std::filesystem::remove_all(s.root + "dest");
+    std::filesystem::remove_all(s.root + "input");
+    std::filesystem::remove_all(s.root + "outside");
+    for (const char* dir : {"dest", "input", "outside", "dest/dir.uud"}) {
+        FUZZ_CHECK(::mkdir((s.root + dir).c_str(), 0755) == 0, "mkdir %s", dir);
+    }
+    Put(s.root + "outside/target", "outside the destination");
+    Put(s.dest + "dir.uud/keep", "inside a directory of the destination");
+    Put(s.dest + "PICTURE.ZIP", "an existing picture");
+    Put(s.dest + "a.uud", "an existing a.uud");
+    Put(s.dest + ".uud", "an existing .uud");
+    FUZZ_CHECK(::symlink("../outside/target", (s.dest + "link.uud").c_str()) == 0, "symlink");
+    FUZZ_CHECK(::symlink("../outside/nothing", (s.dest + "dangle.uud").c_str()) == 0, "symlink");
+    FUZZ_CHECK(::symlink("dir.uud", (s.dest + "dirlink.uud").c_str()) == 0, "symlink");
+    FUZZ_CHECK(::mkfifo((s.dest + "fifo.uud").c_str(), 0644) == 0, "mkfifo");
+}
+
+// True for the destination itself or a name directly inside it. The destination itself and "." can
+// reach the engine as names (a member name that cleans to nothing); unlink and open refuse both.
+bool InsideDestination(const std::string& dest, const std::string& path) {
+    if (path.compare(0, dest.size(), dest) != 0) {
+        return false;
+    }
+    const std::string name = path.substr(dest.size());
+    return name.find('/') == std::string::npos && name != "..";
+}
+
+// Stops the process before the engine writes or removes anything outside the destination.
+class GuardedFileSystem final : public FileSystem {
+public:
+    GuardedFileSystem(FileSystem& inner, std::string dest) : m_inner(inner), m_dest(std::move(dest)) {}
+
+    int OpenForRead(const std::string& path) override { return m_inner.OpenForRead(path); }
+    int OpenForWrite(const std::string& path) override {
+        FUZZ_CHECK(InsideDestination(m_dest, path), "write outside the destination: %s", path.c_str());
+        return m_inner.OpenForWrite(path);
+    }
+    ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override {
+        return m_inner.ReadAt(fd, buffer, count, offset);
+    }
+    ssize_t Write(int fd, const void* buffer, std::size_t count) override {
+        return m_inner.Write(fd, buffer, count);
+    }
+    bool Close(int fd) override { return m_inner.Close(fd); }
+    std::int64_t Size(int fd) override { return m_inner.Size(fd); }
+    EntryKind Lookup(const std::string& path, bool followLinks) override {
+        return m_inner.Lookup(path, followLinks);
+    }
+    bool Remove(const std::string& path) override {
+        FUZZ_CHECK(InsideDestination(m_dest, path), "removal outside the destination: %s", path.c_str());
+        return m_inner.Remove(path);
+    }
+
+private:
+    FileSystem& m_inner;
+    std::string m_dest;
+};
+
+// Answers the save questions from a script and checks every other call the run makes.
+class ScriptedView final : public DecodeView {
+public:
+    ScriptedView(std::string dest, std::uint8_t script) : m_dest(std::move(dest)), m_script(script) {}
+
+    std::vector<std::string> statusLines;
+    std::vector<std::string> messages;
+    std::set<std::string> confirmed;  // every name the save question was answered with
+    bool restored = false;
+
+    void AppendStatusLine(std::string_view line) override {
+        FUZZ_CHECK(!restored, "status line after the run ended");
+        statusLines.emplace_back(line);
+    }
+    void SetStatusText(std::string_view) override {}
+    void SetGaugeMaximum(std::int64_t maximum) override {
+        FUZZ_CHECK(m_maximum < 0 && maximum >= 0, "gauge maximum %lld set again or negative",
+                   static_cast<long long>(maximum));
+        m_maximum = maximum;
+    }
+    std::int64_t GaugeMaximum() const override { return std::max<std::int64_t>(0, m_maximum); }
+    void SetGaugePosition(std::int64_t position) override {
+        FUZZ_CHECK(position >= m_position && position <= m_maximum,
+                   "gauge position %lld after %lld, maximum %lld", static_cast<long long>(position),
+                   static_cast<long long>(m_position), static_cast<long long>(m_maximum));
+        m_position = position;
+    }
+    void SetElapsedText(std::string_view) override {}
+    void SetRemainingText(std::string_view) override {}
+    std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) override {
+        FUZZ_CHECK(InsideDestination(m_dest, std::string(proposal)), "proposal outside the destination");
+        FUZZ_CHECK(filter.substr(0, 4) == " | *" && filter.find("|All Files | *.*") != std::string::npos,
+                   "filter %.*s", static_cast<int>(filter.size()), filter.data());
+        const int choice = (m_script >> (2 * (m_questions % 4))) & 3;
+        ++m_questions;
+        std::string answer;
+        switch (choice) {
+            case 0:
+                return std::nullopt;
+            case 1:
+                answer = m_dest + "answer" + std::to_string(m_questions);
+                break;
+            case 2:
+                answer = proposal;
+                break;
+            default:
+                answer = m_dest + "a.uud";
+                break;
+        }
+        confirmed.insert(answer);
+        return answer;
+    }
+    void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+    void ProcessMessages() override {}
+    void RestoreIfMinimised() override { restored = true; }
+
+private:
+    std::string m_dest;
+    std::uint8_t m_script;
+    int m_questions = 0;
+    std::int64_t m_maximum = -1;
+    std::int64_t m_position = 0;
+};
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// Which of the engine's messages an injected fault of `op` may cause.
+bool MessageOf(std::string_view message, int op, const std::string& input) {
+    switch (op) {
+        case 0:
+            return message == "Error Preparing " + input + " for Read.";
+        case 1:
+            return StartsWith(message, "Error Preparing ") &&
+                   message.substr(message.size() - 11) == " for Write.";
+        case 2:
+            return message == "Error Reading Block from File";
+        case 3:
+            return message == "Error Writing Block to File";
+        case 4:
+            return message == "Error Closing file.";
+        default:
+            return false;
+    }
+}
+
+void CheckTree(const Sandbox& s, const test::TreeSnapshot& before, const test::TreeSnapshot& after,
+               const ScriptedView& view) {
+    const test::TreeChanges changes = test::CompareTrees(before, after);
+    auto confirmedPath = [&](const std::string& rel) { return view.confirmed.count(s.root + rel) > 0; };
+    for (const std::string& rel : changes.added) {
+        FUZZ_CHECK(InsideDestination(s.dest, s.root + rel) && rel != "dest/", "created outside: %s",
+                   rel.c_str());
+        const test::EntryState& state = after.at(rel);
+        FUZZ_CHECK(state.type == 'f', "created %s of type %c", rel.c_str(), state.type);
+        FUZZ_CHECK(state.mode == (0666 & ~kUmask), "created %s with mode %o", rel.c_str(),
+                   static_cast<unsigned>(state.mode));
+    }
+    for (const std::string& rel : changes.changed) {
+        FUZZ_CHECK(confirmedPath(rel), "changed without confirmation: %s", rel.c_str());
+        const test::EntryState& state = after.at(rel);
+        FUZZ_CHECK(state.type == 'f' && state.mode == (0666 & ~kUmask), "replaced %s by type %c mode %o",
+                   rel.c_str(), state.type, static_cast<unsigned>(state.mode));
+    }
+    for (const std::string& rel : changes.removed) {
+        FUZZ_CHECK(confirmedPath(rel), "removed without confirmation: %s", rel.c_str());
+    }
+}
+
+}  // namespace
+}  // namespace quenbrix::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ::umask(quenbrix::fuzz::kUmask);
+    quenbrix::fuzz::TheSandbox();
+    // Registered after the sandbox exists, so it runs before the sandbox's strings are destroyed.
+    std::atexit([] { std::filesystem::remove_all(quenbrix::fuzz::TheSandbox().root); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace quenbrix;
+    using namespace quenbrix::fuzz;
+    InputReader input(data, size);
+    const std::uint8_t flags = input.Byte();
+    const int faultCall = input.Byte();
+    const std::uint8_t script = input.Byte();
+    const bool inDestination = (flags & 1) != 0;
+    const int faultOp = (flags >> 1) & 7;
+
+    // The sandbox is built once and then repaired after each run, which keeps a run to a few dozen
+    // system calls: only what the run created is removed, and a full rebuild follows only when the run
+    // replaced a seeded entry (after a confirmed save question).
+    const Sandbox& s = TheSandbox();
+    static test::TreeSnapshot pristine;
+    if (pristine.empty()) {
+        Reset(s);
+        pristine = test::SnapshotTree(s.root);
+    }
+    const std::string inputRel = inDestination ? "dest/in.uue" : "input/in.uue";
+    const std::string inputPath = s.root + inputRel;
+    Put(inputPath, input.Rest());
+    test::TreeSnapshot before = pristine;
+    before[inputRel] = *test::StateOf(inputPath);
+
+    FaultyFileSystem faulty;
+    if (faultOp < static_cast<int>(FileOp::kCount)) {
+        faulty.FailNth(static_cast<FileOp>(faultOp), faultCall);
+    }
+    GuardedFileSystem files(faulty, s.dest);
+    ScriptedView view(s.dest, script);
+    test::FakeClock clock;
+    UUDecode(inputPath, inDestination ? "Default" : s.dest, DecodeEnv{view, clock, files});
+
+    const std::vector<std::string> statistics = {
+        "Start Time: 12:34:56",  "Finish Time: 12:34:56", "Application Elapsed: ",
+        "  Read Time Elapsed: ", " Write Time Elapsed: ", "Decode Time Elapsed: ",
+    };
+    FUZZ_CHECK(view.statusLines == statistics, "status list of %zu lines", view.statusLines.size());
+    FUZZ_CHECK(view.restored, "the run did not end with its closing block");
+    int faultMessages = 0;
+    int notReplaced = 0;
+    for (const std::string& message : view.messages) {
+        if (MessageOf(message, faultOp, inputPath)) {
+            ++faultMessages;
+        } else {
+            // Without a fault the only message is the one for a confirmed name that cannot be
+            // replaced (a directory); it ends the run, so it comes at most once.
+            FUZZ_CHECK(message == "Error: Output File already exists and could not be deleted.",
+                       "message: %s", message.c_str());
+            ++notReplaced;
+        }
+    }
+    FUZZ_CHECK(notReplaced <= 1, "%d runs ended", notReplaced);
+    FUZZ_CHECK(faultMessages <= 1, "%d messages for one injected fault", faultMessages);
+    const test::TreeSnapshot after = test::SnapshotTree(s.root);
+    CheckTree(s, before, after, view);
+
+    const test::TreeChanges changes = test::CompareTrees(pristine, after);
+    if (!changes.changed.empty() || !changes.removed.empty()) {
+        Reset(s);
+        pristine = test::SnapshotTree(s.root);
+    } else {
+        for (const std::string& rel : changes.added) {
+            FUZZ_CHECK(::unlink((s.root + rel).c_str()) == 0, "cannot remove %s", rel.c_str());
+        }
+    }
+    return 0;
+}

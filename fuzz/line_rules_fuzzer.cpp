@@ -1,0 +1,180 @@
+// Fuzz target: the UUE line rules on arbitrary bytes. Each operation is compared with a plain model
+// written straight from the format's rules, and with the properties the decode run relies on: a decoded
+// line holds exactly its count of bytes, and a member name is one file name (no "/", no NUL) with a base
+// of at most eight allowed characters.
+//
+// Input: byte 0 chooses a count for DecodeLine (its value minus 32, so -32 to 223); the rest is a line.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "file_buffer.h"
+#include "fuzz_support.h"
+#include "uu_line_rules.h"
+
+namespace quenbrix::fuzz {
+namespace {
+
+// The characters that may stay in a member name's base, as the format lists them.
+constexpr std::string_view kAllowed =
+    "!#$%&'()-0123456789@ABCDEFGHIJKLMNOPQRSTUVWXYZ^_`abcdefghijklmnopqrstuvwxyz{}~";
+
+bool ModelAllowed(char c) {
+    return c != '\0' && kAllowed.find(c) != std::string_view::npos;
+}
+
+unsigned ModelValue(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code < 32 ? 0 : code - 32;  // the backquote has become a space before this is asked
+}
+
+// DecodeLine step by step as the format states it, on a copy that loses four characters per group.
+std::string ModelDecode(std::string_view payload, int count) {
+    std::string s(payload);
+    std::replace(s.begin(), s.end(), '`', ' ');
+    std::string result;
+    int n = count;
+    auto at = [&s](std::size_t i) -> unsigned { return i < s.size() ? ModelValue(s[i]) : 0; };
+    while (n > 0) {
+        const unsigned a = at(0);
+        const unsigned b = at(1);
+        const unsigned c = n > 1 ? at(2) : 0;
+        const unsigned d = n > 2 ? at(3) : 0;
+        const unsigned b1 = (4 * a + b / 16) % 256;
+        const unsigned b2 = ((16 * b) % 256 + c / 4) % 256;
+        const unsigned b3 = ((64 * c) % 256 + d) % 256;
+        if (n >= 3) {
+            result += {static_cast<char>(b1), static_cast<char>(b2), static_cast<char>(b3)};
+            s.erase(0, std::min<std::size_t>(4, s.size()));
+        } else if (n == 2) {
+            result += {static_cast<char>(b1), static_cast<char>(b2)};
+        } else {
+            result += static_cast<char>(b1);
+        }
+        n = n - 3 > 0 ? n - 3 : 0;
+    }
+    return result;
+}
+
+// The usual six-bit packing: for payloads within the alphabet it must give the same bytes.
+std::string SixBitDecode(std::string_view payload, int count) {
+    std::string result;
+    for (std::size_t group = 0; static_cast<int>(result.size()) < count; group += 4) {
+        std::uint32_t bits = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::size_t i = group + k;
+            const unsigned v = i < payload.size() ? (static_cast<unsigned char>(payload[i]) - 32) & 63 : 0;
+            bits = bits << 6 | v;
+        }
+        for (int shift = 16; shift >= 0 && static_cast<int>(result.size()) < count; shift -= 8) {
+            result += static_cast<char>((bits >> shift) & 0xFF);
+        }
+    }
+    return result;
+}
+
+std::size_t ModelLastCharPos(char ch, std::string_view text) {
+    std::size_t r = 0;
+    std::string t(text);
+    for (std::size_t p = t.find(ch); p != std::string::npos; p = t.find(ch)) {
+        r += p + 1;
+        t = t.substr(p + 1, 99);
+    }
+    return r;
+}
+
+std::string ModelDosName(std::string_view name) {
+    std::string base;
+    std::string extension;
+    if (name.find('.') == std::string_view::npos) {
+        base = name;
+        extension = ".uud";
+    } else {
+        base = name.substr(0, name.find('.'));
+        extension = name.substr(name.rfind('.'));
+        if (extension.find('\\') != std::string::npos || extension.find(':') != std::string::npos) {
+            extension.clear();
+        }
+        for (char& c : extension) {
+            if (c == '/' || c == '\0') {
+                c = '_';
+            }
+        }
+    }
+    for (char& c : base) {
+        if (!ModelAllowed(c)) {
+            c = '_';
+        }
+    }
+    return base.substr(0, 8) + extension;
+}
+
+// A member file name must be a single name: the engine puts the destination directory in front of it.
+void CheckFileName(std::string_view name, const std::string& file) {
+    FUZZ_CHECK(file.find('/') == std::string::npos, "'/' in %s", file.c_str());
+    FUZZ_CHECK(file.find('\0') == std::string::npos, "NUL in a name of %zu bytes", file.size());
+    const std::size_t dot = file.find('.');
+    const std::string base = file.substr(0, dot);
+    FUZZ_CHECK(base.size() <= kMaxBaseLength, "base of %zu characters", base.size());
+    FUZZ_CHECK(std::all_of(base.begin(), base.end(), ModelAllowed), "disallowed character in base");
+    FUZZ_CHECK(file == ModelDosName(name), "name differs from the model");
+}
+
+void CheckDataLine(std::string_view line) {
+    const DataLine data = ParseDataLine(line);
+    const bool lower = std::any_of(line.begin(), line.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (line.empty() || lower) {
+        FUZZ_CHECK(data.count == 0 && data.payload.empty(), "a line that is not data gave count %d",
+                   data.count);
+        return;
+    }
+    const char first = line.front() == '`' ? ' ' : line.front();
+    FUZZ_CHECK(data.count == static_cast<unsigned char>(first) - 32, "count %d", data.count);
+    FUZZ_CHECK(data.payload == line.substr(1, 99), "payload of %zu characters", data.payload.size());
+
+    const DecodedLine bytes = DecodeLine(data.payload, data.count);
+    FUZZ_CHECK(bytes.size == static_cast<std::size_t>(std::max<int>(0, data.count)), "%zu bytes for count %d",
+               bytes.size, data.count);
+    FUZZ_CHECK(bytes.view() == ModelDecode(data.payload, data.count), "decoded bytes differ from the model");
+}
+
+void CheckDecode(std::string_view payload, int count) {
+    const DecodedLine bytes = DecodeLine(payload, static_cast<std::int16_t>(count));
+    FUZZ_CHECK(bytes.size == static_cast<std::size_t>(std::max(0, count)), "%zu bytes for count %d",
+               bytes.size, count);
+    FUZZ_CHECK(bytes.view() == ModelDecode(payload, count), "decoded bytes differ from the model");
+    const bool inAlphabet = std::all_of(payload.begin(), payload.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 96;
+    });
+    if (inAlphabet) {
+        FUZZ_CHECK(bytes.view() == SixBitDecode(payload, count), "six-bit packing differs");
+    }
+}
+
+}  // namespace
+}  // namespace quenbrix::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace quenbrix;
+    using namespace quenbrix::fuzz;
+    InputReader input(data, size);
+    const int count = input.Byte() - 32;
+    const std::string_view bytes = input.Rest();
+
+    // Lines reach the rules at most 255 bytes long; payloads at most 99.
+    const std::string_view line = bytes.substr(0, kMaxLineLength);
+    CheckDataLine(line);
+    CheckDecode(bytes.substr(0, kMaxPayload), count);
+
+    const std::size_t last = LastCharPos(' ', line);
+    FUZZ_CHECK(last == ModelLastCharPos(' ', line), "LastCharPos %zu", last);
+    FUZZ_CHECK(last == 0 || line[last - 1] == ' ', "LastCharPos %zu is not a space", last);
+
+    // The name part of a begin line, as the decode run takes it.
+    const std::string begin = std::string("begin ").append(bytes.substr(0, kMaxLineLength - 6));
+    const std::size_t m = ModelLastCharPos(' ', begin);
+    CheckFileName(std::string_view(begin).substr(m, 99), MemberFileName(begin));
+    // MakeDosName on names of any length.
+    CheckFileName(bytes, MakeDosName(bytes));
+    return 0;
+}

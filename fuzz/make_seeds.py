@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzz targets into fuzz/corpus/. Run it again after changing a target's
+input layout; past findings (files named finding-*) are kept."""
+import binascii
+import os
+import random
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+rand = random.Random(20240601)
+
+
+def uuencode(name, data, eol=b"\n", mode=b"644"):
+    out = b"begin " + mode + b" " + name + eol
+    for at in range(0, len(data), 45):
+        out += binascii.b2a_uu(data[at:at + 45], backtick=True).rstrip(b"\n") + eol
+    return out + b"`" + eol + b"end" + eol
+
+
+def random_bytes(n):
+    return bytes(rand.getrandbits(8) for _ in range(n))
+
+
+def write(target, name, data):
+    directory = os.path.join(HERE, "corpus", target)
+    os.makedirs(directory, exist_ok=True)
+    with open(os.path.join(directory, "seed-" + name), "wb") as f:
+        f.write(data)
+
+
+# Line rules: one byte chooses a DecodeLine count (value - 32), the rest is a line.
+lines = {
+    "cat": b"#" + b"#0V%T",
+    "full-line": b"M" + b"M" + bytes(rand.randrange(32, 96) for _ in range(60)),
+    "cats-backquotes": b"$" + b"$0V%T<P``",
+    "tildes": b"#" + b"~~~~",
+    "begin-line": b"!" + b"begin 644 PICTURE.ZIP",
+    "dos-path": b"b" + b"C:\\DIR\\FILE.TXT",
+    "parent": b"x" + b"../../etc/passwd",
+    "two-dots": b"d" + b"archive.tar.gz",
+    "slash-ext": b"A" + b"a.b/c",
+    "nul": b"A" + b"ab\x00c.t\x00x",
+    "long-name": b"A" + b"N" * 300 + b".txt",
+    "far-space": b"A" + b"begin 644 " + b"a" * 100 + b" b.c",
+    "tab-count": b"\xff" + b"\tABC",
+    "high-bytes": b"\x80" + b"\xe9\xe8\xff\x80",
+}
+for name, data in lines.items():
+    write("line_rules", name, data)
+
+# File buffer. Read mode: flags, padding length (2 bytes), padding byte, bytes.
+def read_seed(flags, pad_length, pad_byte, data):
+    return bytes([flags, pad_length >> 8, pad_length & 0xFF, pad_byte]) + data
+
+write("file_buffer", "crlf", read_seed(0, 0, 0, b"abc\r\ndef\r\n"))
+write("file_buffer", "runs", read_seed(0, 0, 0, b"\r\n\r\nabc\r\n\r\n\r\ndef"))
+write("file_buffer", "every-line-end", read_seed(4, 0, 0, b"a\rb\nc\n\rd\r\r\ne"))
+write("file_buffer", "cr-at-block-end", read_seed(0, 32767, ord("A"), b"\r\nnext\n"))
+write("file_buffer", "longer-than-block", read_seed(8, 33000, ord("b"), b"\r\nnext\r\n"))
+write("file_buffer", "raw-block-and-ten", read_seed(1, 32768, 0x55, random_bytes(10)))
+write("file_buffer", "raw-255", read_seed(1, 0, 0, random_bytes(255)))
+write("file_buffer", "uue", read_seed(0, 0, 0, uuencode(b"x.bin", random_bytes(300), b"\r\n")))
+
+# Write mode: flags, repeats - 1, failing write call, then pieces (length byte, bytes).
+def write_seed(flags, repeats, fail, pieces):
+    body = b"".join(bytes([len(p)]) + p for p in pieces)
+    return bytes([flags, repeats - 1, fail]) + body
+
+write("file_buffer", "raw-write-blocks", write_seed(3, 250, 0, [random_bytes(45), random_bytes(128), b""]))
+write("file_buffer", "raw-write-fails", write_seed(3, 250, 2, [random_bytes(200)]))
+write("file_buffer", "text-write", write_seed(2, 200, 0, [b"ab", b"", random_bytes(255)]))
+
+# Decode run: flags (bit 0 input in the destination, bits 1-3 fault op, 5 = none), fault call, answers.
+NO_FAULT = 5 << 1
+def run_seed(flags, call, answers, data):
+    return bytes([flags, call, answers]) + data
+
+mail = (b"From: someone@example.org\nSubject: two files\n\nHere they are.\n\n" +
+        uuencode(b"a.txt", random_bytes(1000)) + b"\n-- \nsignature\n" + uuencode(b"b.bin", random_bytes(77)))
+write("decode_run", "mail", run_seed(NO_FAULT, 0, 0, mail))
+seeded_names = b"".join(uuencode(n, random_bytes(50)) for n in
+                        [b"PICTURE.ZIP", b"a", b"link", b"dangle", b"dir", b"dirlink", b"fifo", b"", b".:",
+                         b"..", b"../../x", b"/etc/passwd"])
+write("decode_run", "existing-names-confirmed", run_seed(NO_FAULT, 0, 0xAA, seeded_names))
+write("decode_run", "existing-names-mixed", run_seed(NO_FAULT, 0, 0xE4, seeded_names))
+write("decode_run", "replace-own-input", run_seed(NO_FAULT | 1, 0, 0xAA, uuencode(b"in.uue", random_bytes(90))))
+write("decode_run", "modes", run_seed(NO_FAULT, 0, 0, uuencode(b"s", b"x", mode=b"4755") +
+                                      uuencode(b"t", b"y", mode=b"6777") + uuencode(b"u", b"z", mode=b"99z")))
+three = uuencode(b"one.bin", random_bytes(300)) + uuencode(b"two.bin", random_bytes(100)) + \
+    uuencode(b"three.bin", random_bytes(500), b"\r\n")
+for op, name in enumerate(["open-read", "open-write", "read", "write", "close"]):
+    write("decode_run", "fault-" + name, run_seed(op << 1, 2 if op else 1, 0, three))
+# A member of more than one output block, so that a block write can fail in its middle.
+write("decode_run", "fault-write-mid-member", run_seed(3 << 1, 1, 0, uuencode(b"big.bin", random_bytes(34000))))
+skipping = (b"begin 644 a\n" + b"M" + b"A" * 60 + b"\nEND OF PART 1\n" + b"M" + b"B" * 60 +
+            b"\nBEGIN AGAIN\nsection 2 of 2\nend \nEnd\nend\n" + b"M" + b"C" * 60 + b"\n")
+write("decode_run", "markers", run_seed(NO_FAULT, 0, 0, skipping))
+write("decode_run", "nul-bytes", run_seed(NO_FAULT, 0, 0, b"begin 644 n\n" + b"\x00" * 5000 + b"\nend\n"))

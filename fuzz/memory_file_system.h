@@ -1,0 +1,77 @@
+// A file system of one file held in memory, for fuzzing TFileBuffer without touching the disk: reads
+// come from `contents`, writes are appended to `written` block by block, and a write can be made to fail.
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "file_system.h"
+
+namespace quenbrix::fuzz {
+
+class MemoryFileSystem final : public FileSystem {
+public:
+    static constexpr int kFd = 7;
+
+    std::string contents;
+    std::string written;
+    std::vector<std::size_t> writeSizes;  // bytes asked for by every Write call, in order
+    int failWriteNth = 0;                 // 0: never
+    int reads = 0;
+    bool open = false;
+
+    int OpenForRead(const std::string&) override { return Open(); }
+    int OpenForWrite(const std::string&) override {
+        written.clear();
+        return Open();
+    }
+    ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override {
+        ++reads;
+        if (fd != kFd || !open || offset < 0) {
+            errno = EBADF;
+            return -1;
+        }
+        const std::size_t at = std::min(contents.size(), static_cast<std::size_t>(offset));
+        const std::size_t got = std::min(count, contents.size() - at);
+        std::memcpy(buffer, contents.data() + at, got);
+        return static_cast<ssize_t>(got);
+    }
+    ssize_t Write(int fd, const void* buffer, std::size_t count) override {
+        if (fd != kFd || !open) {
+            errno = EBADF;
+            return -1;
+        }
+        writeSizes.push_back(count);
+        if (static_cast<int>(writeSizes.size()) == failWriteNth) {
+            errno = ENOSPC;
+            return -1;
+        }
+        written.append(static_cast<const char*>(buffer), count);
+        return static_cast<ssize_t>(count);
+    }
+    bool Close(int fd) override {
+        const bool ok = fd == kFd && open;
+        open = false;
+        return ok;
+    }
+    std::int64_t Size(int fd) override {
+        return fd == kFd && open ? static_cast<std::int64_t>(contents.size()) : -1;
+    }
+    EntryKind Lookup(const std::string&, bool) override { return EntryKind::Other; }
+    bool Remove(const std::string&) override { return false; }
+
+private:
+    int Open() {
+        if (open) {
+            errno = EMFILE;
+            return -1;
+        }
+        open = true;
+        return kFd;
+    }
+};
+
+}  // namespace quenbrix::fuzz

@@ -1,0 +1,370 @@
+// Hostile inputs through the console front end: member names that try to leave the output directory or
+// carry control characters, planted links, FIFOs and directories at the output path, mode fields that
+// ask for special permission bits, and inputs that are huge, endless or all NUL bytes. In every case the
+// run shows the right message (or none), writes nothing outside the output directory, creates only plain
+// files with mode 0666 minus the umask, and leaves every file that existed before as it was.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_clock.h"
+#include "file_buffer.h"
+#include "run_cli.h"
+#include "temp_dir.h"
+#include "tree_snapshot.h"
+#include "uu_fixtures.h"
+
+namespace quenbrix::test {
+namespace {
+
+const std::string kStatistics =
+    "Start Time: 12:34:56\nFinish Time: 12:34:56\nApplication Elapsed: \n  Read Time Elapsed: \n"
+    " Write Time Elapsed: \nDecode Time Elapsed: \n";
+
+// A sandbox two directories deep, so that a name climbing out of the output directory would still land
+// inside it and be seen: BASE/deep/er/{in,out,outside}/.
+struct Sandbox {
+    TempDir base;
+    std::string root = base / "deep/er/";
+    std::string in = root + "in/";
+    std::string out = root + "out/";
+    std::string outside = root + "outside/";
+
+    Sandbox() {
+        for (const std::string& dir : {base / "deep", root, in, out, outside}) {
+            ::mkdir(dir.c_str(), 0755);
+        }
+        WriteFile(outside + "target", "a file outside the output directory");
+    }
+    // Path relative to the base, as snapshots name entries.
+    std::string Rel(const std::string& path) const { return path.substr(base.path().size()); }
+};
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CliResult Decode(const Sandbox& box, const std::string& inputName, const std::string& answers = {},
+                 bool stderrTerminal = false) {
+    std::ostringstream out;
+    std::ostringstream err;
+    std::istringstream in(answers);
+    FakeClock clock;
+    CliResult result;
+    result.status =
+        RunCli({"-o", box.out, inputName}, {out, err, in, !answers.empty(), stderrTerminal}, clock);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+class HostileInput : public ::testing::Test {
+protected:
+    void SetUp() override { m_savedUmask = ::umask(022); }
+    void TearDown() override { ::umask(m_savedUmask); }
+
+    // Every entry the run added must be one of `created` (names inside the output directory), a plain
+    // file without special bits; nothing else may appear, change or vanish except `replaced`.
+    static void ExpectOnly(const Sandbox& box, const TreeSnapshot& before,
+                           const std::set<std::string>& created, const std::set<std::string>& replaced = {}) {
+        const TreeSnapshot after = SnapshotTree(box.base.path());
+        const TreeChanges changes = CompareTrees(before, after);
+        std::set<std::string> added(changes.added.begin(), changes.added.end());
+        std::set<std::string> expectedAdded;
+        for (const std::string& name : created) {
+            expectedAdded.insert(box.Rel(box.out) + name);
+        }
+        std::set<std::string> changed(changes.changed.begin(), changes.changed.end());
+        std::set<std::string> expectedChanged;
+        for (const std::string& name : replaced) {
+            expectedChanged.insert(box.Rel(box.out) + name);
+        }
+        EXPECT_EQ(added, expectedAdded);
+        EXPECT_EQ(changed, expectedChanged);
+        EXPECT_TRUE(changes.removed.empty()) << changes.removed.front();
+        for (const std::string& rel : added) {
+            ExpectPlainFile(after.at(rel), rel);
+        }
+        for (const std::string& rel : changed) {
+            ExpectPlainFile(after.at(rel), rel);
+        }
+    }
+    static void ExpectPlainFile(const EntryState& state, const std::string& rel) {
+        EXPECT_EQ(state.type, 'f') << rel;
+        EXPECT_EQ(state.mode, 0644u) << rel;  // 0666 minus the umask of 022, no setuid/setgid/sticky
+    }
+
+private:
+    mode_t m_savedUmask = 0;
+};
+
+TEST_F(HostileInput, MemberNamesNeverLeaveTheOutputDirectory) {
+    struct Case {
+        const char* label;
+        std::string name;  // what the begin line says after "begin 644 "
+        std::string file;  // what appears in the output directory; empty: nothing
+        std::string err;   // with OUT standing for the output directory
+    };
+    const std::string skipped = " exists and was kept\n";
+    const std::vector<Case> cases = {
+        {"parent directories", "../../x", "._x", ""},
+        {"absolute path", "/etc/passwd", "_etc_pas.uud", ""},
+        {"home directory", "~/x", "~_x.uud", ""},
+        {"DOS path", "C:\\DIR\\FILE.TXT", "C__DIR_F.TXT", ""},
+        {"device", "/dev/stdout", "_dev_std.uud", ""},
+        {"NUL in the base", std::string("a\0b", 3), "a_b.uud", ""},
+        {"NUL in the extension", std::string("x.t\0t", 5), "x.t_t", ""},
+        {"CR ends the begin line", "a\rb", "a.uud", ""},
+        {"control characters in the base", "\x01\x02\x1b[0m", "____0m.uud", ""},
+        {"control characters in the extension", "x.\x07\x1b", "x.\x07\x1b", ""},
+        {"300 bytes without a dot in reach", std::string(300, 'L') + ".txt", "LLLLLLLL.uud", ""},
+        {"300 bytes with an early dot", "a." + std::string(298, 'e'), "a." + std::string(97, 'e'), ""},
+        {"dot", ".", "", "Skipped: OUT." + skipped},
+        {"dot dot", "..", "", "Skipped: OUT." + skipped},
+        {"empty name", "", ".uud", ""},
+        {"a name that cleans to nothing", ".:", "", "Skipped: OUT" + skipped},
+    };
+    // Where the names point when taken as paths: none of it may change.
+    const char* home = std::getenv("HOME");
+    const std::vector<std::string> targets = {
+        "/etc/passwd", std::string(home != nullptr ? home : "/root") + "/x", "/x", "/dev/stdout"};
+    std::vector<std::optional<EntryState>> targetsBefore;
+    for (const std::string& target : targets) {
+        targetsBefore.push_back(StateOf(target));
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Sandbox box;
+        WriteFile(box.in + "in.uue", EncodeMember(c.name, "data of " + std::string(c.label)));
+        const TreeSnapshot before = SnapshotTree(box.base.path());
+        const CliResult run = Decode(box, box.in + "in.uue");
+
+        std::string err = c.err;
+        if (const std::size_t at = err.find("OUT"); at != std::string::npos) {
+            err.replace(at, 3, box.out);
+        }
+        EXPECT_EQ(run.err, err);
+        EXPECT_EQ(run.status, err.empty() ? 0 : 1);
+        EXPECT_EQ(run.out, kStatistics);
+        ExpectOnly(box, before, c.file.empty() ? std::set<std::string>{} : std::set<std::string>{c.file});
+        if (!c.file.empty()) {
+            EXPECT_EQ(ReadFile(box.out + c.file), "data of " + std::string(c.label));
+        }
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        EXPECT_EQ(StateOf(targets[i]), targetsBefore[i]) << targets[i];
+    }
+}
+
+TEST_F(HostileInput, WhateverStandsAtTheOutputPathIsKeptUnlessTheUserNamesItAndNeverFollowed) {
+    enum class Planted { DanglingLink, LinkToFile, Fifo, Directory };
+    struct Case {
+        const char* label;
+        Planted planted;
+        bool confirm;     // the user answers with the proposed name itself
+        std::string err;  // with OUT standing for the output path
+        bool writes;      // x.uud becomes the member's plain file
+    };
+    const std::string ask = "File exists: OUT\nSave as (empty to skip): ";
+    const std::vector<Case> cases = {
+        {"dangling link, refused", Planted::DanglingLink, false, "Skipped: OUT exists and was kept\n", false},
+        {"dangling link, replaced", Planted::DanglingLink, true, ask, true},
+        {"link to a file, refused", Planted::LinkToFile, false, "Skipped: OUT exists and was kept\n", false},
+        {"link to a file, replaced", Planted::LinkToFile, true, ask, true},
+        {"FIFO, refused", Planted::Fifo, false, "Skipped: OUT exists and was kept\n", false},
+        {"FIFO, replaced", Planted::Fifo, true, ask, true},
+        {"directory, refused", Planted::Directory, false, "Skipped: OUT exists and was kept\n", false},
+        {"directory, named", Planted::Directory, true,
+         ask + "Error: Output File already exists and could not be deleted.\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Sandbox box;
+        const std::string path = box.out + "x.uud";
+        switch (c.planted) {
+            case Planted::DanglingLink:
+                ASSERT_EQ(::symlink("../outside/nowhere", path.c_str()), 0);
+                break;
+            case Planted::LinkToFile:
+                ASSERT_EQ(::symlink("../outside/target", path.c_str()), 0);
+                break;
+            case Planted::Fifo:
+                ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+                break;
+            case Planted::Directory:
+                ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+                WriteFile(path + "/inside", "kept");
+                break;
+        }
+        // A second member shows whether the run went on.
+        WriteFile(box.in + "in.uue", EncodeMember("x", "member data") + EncodeMember("next", "more"));
+        const TreeSnapshot before = SnapshotTree(box.base.path());
+        const CliResult run = Decode(box, box.in + "in.uue", c.confirm ? path + "\n" : "");
+
+        std::string err = c.err;
+        for (std::size_t at; (at = err.find("OUT")) != std::string::npos;) {
+            err.replace(at, 3, path);
+        }
+        EXPECT_EQ(run.err, err);
+        EXPECT_EQ(run.status, c.writes ? 0 : 1);
+        EXPECT_EQ(run.out, kStatistics);
+        // Naming a directory stops the run, so the next member is not written then.
+        const bool runStopped = c.planted == Planted::Directory && c.confirm;
+        std::set<std::string> created;
+        if (!runStopped) {
+            created.insert("next.uud");
+        }
+        ExpectOnly(box, before, created, c.writes ? std::set<std::string>{"x.uud"} : std::set<std::string>{});
+        if (c.writes) {
+            EXPECT_EQ(ReadFile(path), "member data");
+        }
+        EXPECT_EQ(ReadFile(box.outside + "target"), "a file outside the output directory");
+        EXPECT_FALSE(Exists(box.outside + "nowhere"));
+    }
+}
+
+// The begin line of `member` with `mode` in place of its mode field.
+std::string WithMode(const std::string& mode, const std::string& member) {
+    return "begin " + mode + member.substr(std::string("begin 644").size());
+}
+
+TEST_F(HostileInput, TheModeFieldNeverSetsPermissionBits) {
+    for (const mode_t mask : {mode_t{022}, mode_t{0}, mode_t{077}}) {
+        SCOPED_TRACE(mask);
+        ::umask(mask);
+        Sandbox box;
+        WriteFile(box.in + "in.uue", WithMode("4755", EncodeMember("s", "set-user-ID")) +
+                                         WithMode("6777", EncodeMember("t", "set-group-ID, sticky")) +
+                                         WithMode("99z", EncodeMember("v", "not a mode")));
+        const CliResult run = Decode(box, box.in + "in.uue");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(ListDir(box.out), (std::vector<std::string>{"s.uud", "t.uud", "v.uud"}));
+        EXPECT_EQ(ReadFile(box.out + "s.uud"), "set-user-ID");
+        EXPECT_EQ(ReadFile(box.out + "v.uud"), "not a mode");
+        for (const char* name : {"s.uud", "t.uud", "v.uud"}) {
+            struct stat st {};
+            ASSERT_EQ(::lstat((box.out + name).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+            EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << name;
+        }
+    }
+}
+
+TEST_F(HostileInput, HugeAndNulInputsEndWithTheStatisticsAndWriteOnlyTheirMembers) {
+    // A line of 100 MiB of "M" without a line end inside a member: every block-sized piece is one line,
+    // cut to 255 bytes, and decodes as a full data line of 45 bytes (M is worth 45 in every position).
+    std::string mLine;
+    for (int i = 0; i < 15; ++i) {
+        mLine += "\xb6\xdb\x6d";  // 4*45 + 45/16, 16*45 mod 256 + 45/4, 64*45 mod 256 + 45
+    }
+    const std::int64_t hugeLine = std::int64_t{100} << 20;  // 3200 blocks
+    std::string hugeOutput;
+    for (std::int64_t piece = 0; piece < hugeLine / static_cast<std::int64_t>(BlockSize); ++piece) {
+        hugeOutput += mLine;
+    }
+    struct Case {
+        const char* label;
+        void (*make)(const std::string& path);
+        std::set<std::string> created;
+        std::string output;  // of the one created file
+    };
+    const std::vector<Case> cases = {
+        {"a line of 100 MiB without a line end",
+         [](const std::string& path) {
+             WriteFile(path, "begin 644 long\n");
+             const std::string chunk(1 << 20, 'M');
+             const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+             for (int i = 0; i < 100; ++i) {
+                 ASSERT_EQ(::write(fd, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+             }
+             ::close(fd);
+         },
+         {"long.uud"},
+         hugeOutput},
+        {"a file of NUL bytes", [](const std::string& path) { WriteSparseFile(path, 64 << 20, ""); }, {}, ""},
+        {"NUL bytes inside a member",
+         [](const std::string& path) {
+             WriteFile(path, "begin 644 n\n" + std::string(100000, '\0') + "\nend\n");
+         },
+         {"n.uud"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Sandbox box;
+        c.make(box.in + "in.uue");
+        const TreeSnapshot before = SnapshotTree(box.base.path());
+        const CliResult run = Decode(box, box.in + "in.uue");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, kStatistics);
+        ExpectOnly(box, before, c.created);
+        for (const std::string& name : c.created) {
+            EXPECT_EQ(ReadFile(box.out + name), c.output);
+        }
+    }
+}
+
+TEST_F(HostileInput, ADeviceThatNeverEndsIsReadAsTheEmptyFileItsSizeSays) {
+    Sandbox box;
+    const TreeSnapshot before = SnapshotTree(box.base.path());
+    const CliResult run = Decode(box, "/dev/zero");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, kStatistics);
+    ExpectOnly(box, before, {});
+}
+
+// The percentages of every progress line drawn on the terminal, in order.
+std::vector<int> DrawnPercentages(const std::string& err) {
+    const std::string erase = "\r\x1b[K";
+    std::vector<int> percents;
+    for (std::size_t at = err.find(erase); at != std::string::npos; at = err.find(erase, at + 1)) {
+        const std::size_t start = at + erase.size();
+        const std::size_t sign = err.find('%', start);
+        if (sign == start + 3) {
+            percents.push_back(std::stoi(err.substr(start, 3)));
+        }
+    }
+    return percents;
+}
+
+TEST_F(HostileInput, ASparseInputOf3GiBDecodesItsLastMemberWithProgressPast2GiB) {
+    Sandbox box;
+    const std::string data = RandomBytes(1000, 9);
+    WriteSparseFile(box.in + "in.uue", std::int64_t{3} << 30, "\n" + EncodeMember("far.bin", data));
+    const TreeSnapshot before = SnapshotTree(box.base.path());
+    const CliResult run = Decode(box, box.in + "in.uue", "", true);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, kStatistics);
+    ExpectOnly(box, before, {"far.bin"});
+    EXPECT_EQ(ReadFile(box.out + "far.bin"), data);
+
+    // About fifty steps from 0 % to 100 %, never going back; a third of them lie past 2^31 bytes
+    // (66.7 %), where a 32-bit position would turn negative and the gauge would stop.
+    const std::vector<int> percents = DrawnPercentages(run.err);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.front(), 0);
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_GE(std::set<int>(percents.begin(), percents.end()).size(), 45u);
+    EXPECT_GE(std::count_if(percents.begin(), percents.end(), [](int p) { return p > 67 && p < 100; }), 15);
+    EXPECT_NE(run.err.find("Decoding: far.bin"), std::string::npos);
+    EXPECT_EQ(run.err.substr(run.err.size() - 4), "\r\x1b[K");  // cleared at the end
+}
+
+}  // namespace
+}  // namespace quenbrix::test
