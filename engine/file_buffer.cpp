@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "byte_scan.h"
+
 namespace quenbrix {
 
 namespace {
@@ -80,10 +82,7 @@ void TFileBuffer::FillBuffer() {
     if (!BinaryMode && BufCount > 0) {
         // Keep every line whole inside one block: cut back behind the last line end. A block without
         // any line end stays whole, so reading always advances.
-        std::size_t last = BufCount;
-        while (last > 0 && !IsLineEnd(Buffer[last - 1])) {
-            --last;
-        }
+        const std::size_t last = FindLastLineEnd(Buffer.data(), BufCount);
         if (last > 0) {
             BufCount = static_cast<std::uint16_t>(last);
         }
@@ -111,9 +110,7 @@ std::string_view TFileBuffer::ReadLine() {
         return {};
     }
     const std::size_t start = pos;
-    while (pos < count && !IsLineEnd(block[pos])) {
-        ++pos;
-    }
+    pos += FindLineEnd(block + pos, count - pos);
     const std::size_t length = std::min(pos - start, kMaxLineLength);
     while (pos < count && IsLineEnd(block[pos])) {
         ++pos;
@@ -123,6 +120,15 @@ std::string_view TFileBuffer::ReadLine() {
 }
 
 void TFileBuffer::WriteData(std::string_view text) {
+    if (BinaryMode && text.size() <= BlockSize - BufCount) {
+        // The decode run's case, once per data line: the piece fits, nothing is flushed.
+        if (!text.empty()) {
+            std::memcpy(Buffer.data() + BufCount, text.data(), text.size());
+        }
+        BufCount = static_cast<std::uint16_t>(BufCount + text.size());
+        BufPos = static_cast<std::uint16_t>(BufCount + 1);
+        return;
+    }
     const std::size_t extra = BinaryMode ? 0 : 2;
     if (BufCount + text.size() + extra > BlockSize) {
         FlushBuffer();
