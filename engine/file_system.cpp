@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "read_ahead_file_system.h"
+
 namespace quenbrix {
 
 int PosixFileSystem::OpenForRead(const std::string& path) {
@@ -70,7 +72,8 @@ bool PosixFileSystem::Remove(const std::string& path) {
 }
 
 FileSystem& DefaultFileSystem() {
-    static PosixFileSystem instance;
+    static PosixFileSystem posix;
+    static ReadAheadFileSystem instance(posix);
     return instance;
 }
 
