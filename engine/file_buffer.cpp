@@ -21,6 +21,7 @@ TFileBuffer::TFileBuffer(DecodeView& view, FileSystem& files) : m_view(view), m_
 }
 
 TFileBuffer::~TFileBuffer() {
+    m_writer.reset();  // a block still going out finishes before its descriptor is released
     if (IsOpen) {
         m_files.Close(DataFile);
     }
@@ -55,6 +56,9 @@ void TFileBuffer::CloseFile() {
     }
     if (!ReadMode && BufCount > 0) {
         FlushBuffer();
+    }
+    if (m_writer && !m_writer->Wait() && !m_writeFailed) {
+        WriteFailed();
     }
     const bool closed = m_files.Close(DataFile);
     // The descriptor is gone even when close reports an error; keeping the object "open" would let a
@@ -161,22 +165,23 @@ void TFileBuffer::WriteData(std::string_view text) {
 void TFileBuffer::FlushBuffer() {
     m_view.ProcessMessages();
     if (IsOpen && !m_writeFailed) {
-        const char* data = Buffer.data();
-        std::size_t left = BufCount;
-        while (left > 0) {
-            const ssize_t put = m_files.Write(DataFile, data, left);
-            if (put <= 0) {
-                break;
+        if (WriteBehind && BufCount > 0) {
+            if (!m_writer) {
+                m_writer = std::make_unique<BlockWriter>(m_files);
             }
-            data += put;
-            left -= static_cast<std::size_t>(put);
-        }
-        if (left > 0) {
-            m_writeFailed = true;
-            ShowFailure("Error Writing Block to File");
+            if (!m_writer->Submit(DataFile, Buffer.data(), BufCount)) {
+                WriteFailed();  // an earlier block of this file
+            }
+        } else if (!WriteAll(m_files, DataFile, Buffer.data(), BufCount)) {
+            WriteFailed();
         }
     }
     ResetBuffer();
+}
+
+void TFileBuffer::WriteFailed() {
+    m_writeFailed = true;
+    ShowFailure("Error Writing Block to File");
 }
 
 std::int64_t TFileBuffer::FileSize() {

@@ -21,7 +21,7 @@ class ReadAheadFileSystem final : public FileSystem {
 public:
     // Bytes the helper reads in one call, and how many such chunks it keeps ahead of the reader.
     static constexpr std::size_t kChunkSize = 65536;
-    static constexpr std::size_t kChunks = 8;
+    static constexpr std::size_t kChunks = 16;
 
     explicit ReadAheadFileSystem(FileSystem& inner);
     ~ReadAheadFileSystem() override;

@@ -31,6 +31,8 @@ public:
         m_output.ReadMode = false;
         m_output.BinaryMode = true;
         m_output.ResetBuffer();
+        // Each member's blocks go out while the next one is decoded.
+        m_output.WriteBehind = true;
     }
 
     void Run() {
