@@ -31,16 +31,14 @@ BlockWriter::~BlockWriter() {
 bool BlockWriter::Submit(int fd, const char* data, std::size_t size) {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_failed && m_tail - m_head == kQueued) {
-        m_callerWaiting = true;
-        m_progress.wait(lock);
-        m_callerWaiting = false;
+        WriteOrWait(lock);
     }
     if (m_failed) {
         m_failed = false;
         return false;
     }
     // The slot at m_tail is not the one being written (the queue is not full), so it can be filled
-    // while the helper writes another.
+    // while another is written.
     std::memcpy(Slot(m_tail), data, size);
     m_blocks[m_tail % kQueued] = Block{fd, size};
     ++m_tail;
@@ -53,23 +51,49 @@ bool BlockWriter::Submit(int fd, const char* data, std::size_t size) {
 
 bool BlockWriter::Wait() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_writerIdle) {
-        m_work.notify_one();
-    }
     while (m_tail != m_head) {
-        m_callerWaiting = true;
-        m_progress.wait(lock);
-        m_callerWaiting = false;
+        WriteOrWait(lock);
     }
     const bool ok = !m_failed;
     m_failed = false;
     return ok;
 }
 
+void BlockWriter::WriteOrWait(std::unique_lock<std::mutex>& lock) {
+    if (m_writing) {
+        m_callerWaiting = true;
+        m_progress.wait(lock);
+        m_callerWaiting = false;
+    } else {
+        // The helper has not started on the oldest block (it has not been woken yet, or waits for a
+        // processor on a busy machine): write it here instead of waiting.
+        WriteHead(lock);
+    }
+}
+
+void BlockWriter::WriteHead(std::unique_lock<std::mutex>& lock) {
+    m_writing = true;
+    const Block block = m_blocks[m_head % kQueued];
+    const char* data = Slot(m_head);
+    lock.unlock();
+    const bool ok = WriteAll(m_files, block.fd, data, block.size);
+    lock.lock();
+    m_writing = false;
+    if (ok) {
+        ++m_head;
+    } else {
+        m_failed = true;
+        m_head = m_tail;  // nothing after a failed block
+    }
+    if (m_callerWaiting) {
+        m_progress.notify_one();
+    }
+}
+
 void BlockWriter::Run() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
-        if (m_head == m_tail) {
+        if (m_head == m_tail || m_writing) {
             if (m_stop) {
                 return;
             }
@@ -78,21 +102,7 @@ void BlockWriter::Run() {
             m_writerIdle = false;
             continue;
         }
-        // Woken with fewer blocks than it waits for (by Wait, or by a stop): write them anyway.
-        const Block block = m_blocks[m_head % kQueued];
-        const char* data = Slot(m_head);
-        lock.unlock();
-        const bool ok = WriteAll(m_files, block.fd, data, block.size);
-        lock.lock();
-        if (ok) {
-            ++m_head;
-        } else {
-            m_failed = true;
-            m_head = m_tail;  // nothing after a failed block
-        }
-        if (m_callerWaiting) {
-            m_progress.notify_one();
-        }
+        WriteHead(lock);
     }
 }
 

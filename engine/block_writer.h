@@ -1,7 +1,8 @@
 // Writes blocks to a file on a helper thread, in the order given, so that the caller can fill the next
-// blocks while earlier ones go out. Keeps a copy of each block until it is written; the caller's buffer
-// is free as soon as Submit returns. After a failed write nothing more is written: the blocks still
-// queued are dropped, so the file keeps a clean prefix, and the failure is handed back once.
+// blocks while earlier ones go out. When the caller would have to wait for a helper that has not
+// started on the oldest block, it writes that block itself. Keeps a copy of each block until it is written;
+// the caller's buffer is free as soon as Submit returns. After a failed write nothing more is written: the
+// blocks still queued are dropped, so the file keeps a clean prefix, and the failure is handed back once.
 #pragma once
 
 #include <condition_variable>
@@ -45,6 +46,10 @@ private:
     };
 
     void Run();
+    // Writes the oldest queued block; only one block is written at a time, by the helper or the caller.
+    void WriteHead(std::unique_lock<std::mutex>& lock);
+    // For the caller: writes the oldest block itself when the helper is not at it, else waits for it.
+    void WriteOrWait(std::unique_lock<std::mutex>& lock);
     char* Slot(std::size_t index) { return m_data.data() + index % kQueued * kMaxBlock; }
 
     FileSystem& m_files;
@@ -54,6 +59,7 @@ private:
     std::size_t m_head = 0;
     std::size_t m_tail = 0;
     bool m_failed = false;
+    bool m_writing = false;
     bool m_stop = false;
     bool m_writerIdle = false;
     bool m_callerWaiting = false;

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -12,8 +13,8 @@ namespace quenbrix {
 namespace {
 
 constexpr std::int64_t kTickNanos = 1'000'000;
-// Ticks without a reading after which the helper goes back to sleep (about 0.2 s).
-constexpr int kIdleTicks = 200;
+// How long the helper keeps ticking after a reader last renewed its lease.
+constexpr std::int64_t kLeaseNanos = 200'000'000;
 
 std::int64_t ReadMonotonic() {
     timespec ts{};
@@ -23,8 +24,11 @@ std::int64_t ReadMonotonic() {
 
 }  // namespace
 
-// The helper thread and what it shares with the reader. The reader only loads `m_running` and `m_now`
-// and marks `m_read` once per tick, so a reading stays a few instructions without a locked operation.
+// The helper thread and what it shares with the reader. The helper stores the clock into `m_now` once
+// a tick for as long as its lease runs (`m_until`); a reader that finds the last sample within the lease
+// takes it, which costs two loads and no store, and otherwise reads the system clock itself and renews
+// the lease, waking the helper if it had gone to sleep. So the helper ticks only while someone reads,
+// and a reading after a pause is current.
 class SystemClock::Ticker {
 public:
     ~Ticker() {
@@ -39,24 +43,20 @@ public:
     }
 
     std::int64_t Read() {
-        if (m_running.load(std::memory_order_acquire)) {
-            if (!m_read.load(std::memory_order_relaxed)) {
-                m_read.store(true, std::memory_order_relaxed);
-            }
-            return m_now.load(std::memory_order_relaxed);
+        const std::int64_t now = m_now.load(std::memory_order_relaxed);
+        if (now < m_until.load(std::memory_order_relaxed)) {
+            return now;
         }
-        return Start();
+        return Renew();
     }
 
 private:
     // Kept out of line so that the common path stays a handful of instructions.
-    [[gnu::noinline]] std::int64_t Start() {
+    [[gnu::noinline]] std::int64_t Renew() {
         std::lock_guard<std::mutex> lock(m_mutex);
         const std::int64_t now = ReadMonotonic();
-        // Published before `m_running`, so no reader sees a reading older than this one afterwards.
         m_now.store(now, std::memory_order_relaxed);
-        m_read.store(true, std::memory_order_relaxed);
-        m_running.store(true, std::memory_order_release);
+        m_until.store(now + kLeaseNanos, std::memory_order_relaxed);
         if (!m_thread.joinable()) {
             m_thread = std::thread([this] { Run(); });
         }
@@ -64,34 +64,27 @@ private:
         return now;
     }
 
+    // Every store to m_now happens under the lock, so samples never go back.
     void Run() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        int idle = 0;
         while (!m_stop) {
-            if (!m_running.load(std::memory_order_relaxed)) {
-                m_wake.wait(lock, [this] { return m_stop || m_running.load(std::memory_order_relaxed); });
-                idle = 0;
+            if (m_now.load(std::memory_order_relaxed) >= m_until.load(std::memory_order_relaxed)) {
+                // The lease ran out: sleep until a reader renews it.
+                m_wake.wait(lock);
                 continue;
             }
-            lock.unlock();
-            const timespec pause{0, kTickNanos};
-            nanosleep(&pause, nullptr);
-            m_now.store(ReadMonotonic(), std::memory_order_relaxed);
-            idle = m_read.exchange(false, std::memory_order_relaxed) ? 0 : idle + 1;
-            lock.lock();
-            if (idle >= kIdleTicks) {
-                // A reader racing this still gets the reading just stored; the next one starts again.
-                m_running.store(false, std::memory_order_relaxed);
+            // Waiting on the condition rather than sleeping lets the destructor end the helper at once.
+            if (m_wake.wait_for(lock, std::chrono::nanoseconds(kTickNanos), [this] { return m_stop; })) {
+                break;
             }
+            m_now.store(ReadMonotonic(), std::memory_order_relaxed);
         }
     }
 
-    // Written by the helper, read by the reader; kept on separate cache lines so that the reader's
-    // mark does not slow the helper's store and the other way round.
+    // Written by the helper (and by a renewing reader), read by the reader; alone on their cache line.
     alignas(64) std::atomic<std::int64_t> m_now{0};
-    alignas(64) std::atomic<bool> m_read{false};
-    std::atomic<bool> m_running{false};
-    std::mutex m_mutex;
+    std::atomic<std::int64_t> m_until{0};
+    alignas(64) std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
     std::thread m_thread;

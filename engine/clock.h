@@ -22,11 +22,11 @@ public:
 };
 
 // The machine's clocks. MonotonicNanos returns the monotonic clock as a helper thread last sampled it,
-// about every millisecond: reading it is one memory load, where even the coarse system clock costs
-// more than a whole data line's work. The helper starts with the first reading and sleeps again once
-// nobody has read for a while; a reading after such a pause takes the system clock directly, so it is
-// never stale by more than about a millisecond. Differences of readings are coarse but unbiased, so
-// sums over many short calls come out right on average.
+// about every millisecond: reading it is two memory loads, where even the coarse system clock costs
+// more than a whole data line's work. The helper runs only while readings come (it sleeps once nobody
+// has read for a fifth of a second), and the first reading after such a pause takes the system clock
+// itself, so a reading is never stale by more than about a tick. Differences of readings are coarse
+// but unbiased, so sums over many short calls come out right on average.
 class SystemClock final : public Clock {
 public:
     SystemClock();

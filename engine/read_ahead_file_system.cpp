@@ -24,10 +24,12 @@ bool IsRegularFile(int fd) {
 }  // namespace
 
 // One file read ahead: chunk n holds the file's bytes [n * kChunkSize, (n + 1) * kChunkSize) as one
-// wrapped ReadAt returned them, in ring slot n % kChunks. Chunks [m_first, m_produced) are ready; the
-// helper fills chunk m_produced as soon as it lies within kChunks of m_first. Only the reader moves
-// m_first, and a slot is refilled only after m_first has passed its chunk, so the reader copies out of
-// a ready chunk without holding the lock.
+// wrapped ReadAt returned them, in ring slot n % kChunks. Chunks from m_first on are kept; chunks below
+// m_claimed have been taken by a reader of the file, the helper or the caller itself: when the caller
+// needs a chunk that nobody has started on (the helper has not yet run, or fell behind on a busy
+// machine) it reads that chunk itself rather than wait. A slot is reused only after m_first has passed
+// its chunk, and only the caller moves m_first, so the caller copies out of a ready chunk without the
+// lock.
 class ReadAheadFileSystem::Stream {
 public:
     Stream(FileSystem& inner, int fd)
@@ -47,25 +49,17 @@ public:
             return m_inner.ReadAt(m_fd, buffer, count, offset);
         }
         const std::size_t firstChunk = static_cast<std::size_t>(offset) / kChunkSize;
-        std::size_t done = 0;
         std::unique_lock<std::mutex> lock(m_mutex);
         if (firstChunk < m_first || firstChunk >= m_first + kChunks) {
             lock.unlock();
             return m_inner.ReadAt(m_fd, buffer, count, offset);
         }
         Release(firstChunk);
-        for (std::size_t n = firstChunk; done < count; ++n) {
-            if (n >= m_first + kChunks) {
-                break;  // beyond the window: the rest comes from the next call
-            }
-            while (n >= m_produced && !m_finished) {
-                m_readerWaiting = true;
-                m_ready.wait(lock);
-                m_readerWaiting = false;
-            }
-            if (n >= m_produced) {
-                // Past where the helper stopped (the end of the file as it then was, or a failure):
-                // ask the file itself, which knows whether it has grown since.
+        std::size_t done = 0;
+        for (std::size_t n = firstChunk; done < count && n < m_first + kChunks; ++n) {
+            if (n > m_last) {
+                // Past the chunk that ended the file (as it then was) or failed: ask the file itself,
+                // which knows whether it has grown since.
                 lock.unlock();
                 const std::int64_t at = offset + static_cast<std::int64_t>(done);
                 const ssize_t got = m_inner.ReadAt(m_fd, buffer + done, count - done, at);
@@ -74,23 +68,34 @@ public:
                 }
                 return static_cast<ssize_t>(done) + got;
             }
-            const Chunk& chunk = m_chunks[n % kChunks];
-            if (chunk.got < 0) {
+            Slot& slot = m_slots[n % kChunks];
+            // A slot may still be busy with an older chunk that a jump ahead has left behind.
+            while (n >= m_claimed && slot.reading) {
+                WaitForChunk(lock);
+            }
+            if (n >= m_claimed) {
+                // Nobody has started on it (the chunks skipped over lie behind m_first): read it here
+                // rather than wait for the helper.
+                ReadChunk(lock, n);
+            }
+            while (slot.reading || slot.chunk != n) {
+                WaitForChunk(lock);
+            }
+            if (slot.got < 0) {
                 if (done > 0) {
                     break;
                 }
-                errno = chunk.error;
+                errno = slot.error;
                 return -1;
             }
-            const std::size_t chunkStart = n * kChunkSize;
-            const std::size_t from = static_cast<std::size_t>(offset) + done - chunkStart;
-            const std::size_t have = static_cast<std::size_t>(chunk.got);
+            const std::size_t from = static_cast<std::size_t>(offset) + done - n * kChunkSize;
+            const std::size_t have = static_cast<std::size_t>(slot.got);
             if (from >= have) {
                 break;  // the end of the file
             }
             const std::size_t take = std::min(have - from, count - done);
             lock.unlock();
-            std::memcpy(buffer + done, m_data.data() + n % kChunks * kChunkSize + from, take);
+            std::memcpy(buffer + done, Data(n) + from, take);
             lock.lock();
             done += take;
             if (have < kChunkSize) {
@@ -101,10 +106,46 @@ public:
     }
 
 private:
-    struct Chunk {
+    struct Slot {
+        std::size_t chunk = 0;
+        bool reading = false;
         ssize_t got = 0;
         int error = 0;
     };
+
+    char* Data(std::size_t chunk) { return m_data.data() + chunk % kChunks * kChunkSize; }
+
+    void WaitForChunk(std::unique_lock<std::mutex>& lock) {
+        m_readerWaiting = true;
+        m_ready.wait(lock);
+        m_readerWaiting = false;
+    }
+
+    // Claims chunk `n` (at least m_claimed; its slot must be idle), reads it without the lock and marks
+    // it ready. A short or failed chunk is the last one: nothing behind it is read ahead.
+    void ReadChunk(std::unique_lock<std::mutex>& lock, std::size_t n) {
+        Slot& slot = m_slots[n % kChunks];
+        slot.chunk = n;
+        slot.reading = true;
+        m_claimed = n + 1;
+        lock.unlock();
+        const ssize_t got =
+            m_inner.ReadAt(m_fd, Data(n), kChunkSize, static_cast<std::int64_t>(n * kChunkSize));
+        const int error = got < 0 ? errno : 0;
+        lock.lock();
+        slot.reading = false;
+        slot.got = got;
+        slot.error = error;
+        if (got < static_cast<ssize_t>(kChunkSize)) {
+            m_last = n;
+        }
+        if (m_readerWaiting) {
+            m_ready.notify_one();
+        }
+        if (m_helperWaiting) {
+            m_space.notify_one();  // the slot may be the one the helper waits for
+        }
+    }
 
     // Frees the chunks before `chunk`. The helper is woken only once half the ring is free, so that it
     // reads several chunks per wake-up rather than one.
@@ -113,7 +154,7 @@ private:
             return;
         }
         m_first = chunk;
-        if (m_helperWaiting && m_produced < m_first + kChunks / 2) {
+        if (m_helperWaiting && m_claimed < m_first + kChunks / 2) {
             m_space.notify_one();
         }
     }
@@ -121,39 +162,29 @@ private:
     void Produce() {
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_stop) {
-            if (m_finished || m_produced >= m_first + kChunks) {
+            if (m_claimed > m_last || m_claimed >= m_first + kChunks ||
+                m_slots[m_claimed % kChunks].reading) {
                 m_helperWaiting = true;
                 m_space.wait(lock);
                 m_helperWaiting = false;
                 continue;
             }
-            const std::size_t n = m_produced;
-            lock.unlock();
-            Chunk chunk;
-            chunk.got = m_inner.ReadAt(m_fd, m_data.data() + n % kChunks * kChunkSize, kChunkSize,
-                                       static_cast<std::int64_t>(n * kChunkSize));
-            chunk.error = chunk.got < 0 ? errno : 0;
-            lock.lock();
-            m_chunks[n % kChunks] = chunk;
-            m_produced = n + 1;
-            // A short chunk is the end of the file as it is now; a failed one ends reading ahead too.
-            m_finished = chunk.got < static_cast<ssize_t>(kChunkSize);
-            if (m_readerWaiting) {
-                m_ready.notify_one();
-            }
+            ReadChunk(lock, m_claimed);
         }
     }
+
+    static constexpr std::size_t kNoLast = static_cast<std::size_t>(-1);
 
     FileSystem& m_inner;
     const int m_fd;
     std::vector<char> m_data;
-    Chunk m_chunks[kChunks];
+    Slot m_slots[kChunks];
     std::mutex m_mutex;
     std::condition_variable m_ready;  // a chunk became ready
     std::condition_variable m_space;  // a slot became free, or the stream stops
     std::size_t m_first = 0;
-    std::size_t m_produced = 0;
-    bool m_finished = false;
+    std::size_t m_claimed = 0;
+    std::size_t m_last = kNoLast;  // the chunk that ended the file or failed, once read
     bool m_stop = false;
     bool m_readerWaiting = false;
     bool m_helperWaiting = false;

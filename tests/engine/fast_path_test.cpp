@@ -79,15 +79,28 @@ TEST(GroupDecoders, EveryVectorDecoderMatchesThePlainRule) {
         {"chosen", true, decoders::BestDecoder()},
     };
     std::mt19937 random(12);
-    // The alphabet, the backquote, characters below the space and above the underscore.
+    // The alphabet, the backquote, characters below the space and above the underscore; every other
+    // round only characters up to the backquote, whose values fit six bits (a path of its own).
     const std::string_view common = "`!\"#0AMZ[\\]^_ \x01\t\x1f{|}~\x7f\x80\xc3\xff";
+    std::string sixBits;
+    for (int c = 0; c <= '`'; ++c) {
+        sixBits += static_cast<char>(c);
+    }
     for (int round = 0; round < 30000; ++round) {
         // Payload lengths around the step widths and up to a payload's limit; counts from below 0 to
         // above what a payload can carry, most of them near the standard 45.
         const std::size_t size = round % 3 == 0 ? 60 : random() % 120;
         const int count =
             round % 3 == 0 ? 40 + static_cast<int>(random() % 11) : static_cast<int>(random() % 270) - 20;
-        const std::string payload = RandomText(random, size, common);
+        std::string payload = RandomText(random, size, round % 2 == 0 ? common : sixBits);
+        if (round % 2 == 1) {
+            // RandomText mixes in a few bytes from the whole range: keep them to a few rounds.
+            for (char& c : payload) {
+                if (static_cast<unsigned char>(c) > '`' && round % 10 != 1) {
+                    c = 'M';
+                }
+            }
+        }
         const std::string expected = Decoded(decoders::DecodeLinePlain, payload, count);
         ASSERT_EQ(expected.size(), static_cast<std::size_t>(std::max(count, 0)));
         for (const Decoder& d : all) {
