@@ -42,8 +42,9 @@ bool BlockWriter::Submit(int fd, const char* data, std::size_t size) {
     std::memcpy(Slot(m_tail), data, size);
     m_blocks[m_tail % kQueued] = Block{fd, size};
     ++m_tail;
-    // Wake an idle helper only once a few blocks are waiting, so that it writes several per wake-up.
-    if (m_writerIdle && m_tail - m_head >= kQueued / 2) {
+    // Wake an idle helper once two blocks wait: it then writes more than one per wake-up, and starts
+    // early enough that the caller seldom has to write a block itself.
+    if (m_writerIdle && m_tail - m_head >= 2) {
         m_work.notify_one();
     }
     return true;

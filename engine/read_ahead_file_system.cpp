@@ -147,14 +147,14 @@ private:
         }
     }
 
-    // Frees the chunks before `chunk`. The helper is woken only once half the ring is free, so that it
-    // reads several chunks per wake-up rather than one.
+    // Frees the chunks before `chunk`. The helper is woken once four chunks are free, so that it reads
+    // several per wake-up yet stays well ahead of the caller.
     void Release(std::size_t chunk) {
         if (chunk <= m_first) {
             return;
         }
         m_first = chunk;
-        if (m_helperWaiting && m_claimed < m_first + kChunks / 2) {
+        if (m_helperWaiting && m_claimed + 4 <= m_first + kChunks) {
             m_space.notify_one();
         }
     }
