@@ -6,8 +6,6 @@
 
 #include <cerrno>
 
-#include "read_ahead_file_system.h"
-
 namespace quenbrix {
 
 int PosixFileSystem::OpenForRead(const std::string& path) {
@@ -72,8 +70,7 @@ bool PosixFileSystem::Remove(const std::string& path) {
 }
 
 FileSystem& DefaultFileSystem() {
-    static PosixFileSystem posix;
-    static ReadAheadFileSystem instance(posix);
+    static PosixFileSystem instance;
     return instance;
 }
 

@@ -49,8 +49,7 @@ public:
     bool Remove(const std::string& path) override;
 };
 
-// One shared instance of the real file system, reading input files ahead (ReadAheadFileSystem), for
-// callers that do not inject their own.
+// One shared instance of the real file system, for callers that do not inject their own.
 FileSystem& DefaultFileSystem();
 
 }  // namespace quenbrix

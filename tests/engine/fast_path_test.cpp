@@ -1,20 +1,16 @@
-// The vector scans, the vector decoders, the block reading and the read-ahead must give exactly what
-// the plain rules give. Each test runs both over many random inputs built to hit the places where a
+// The vector scans, the vector decoders and the block reading must give exactly what the plain rules
+// give. Each test runs both over many random inputs built to hit the places where a
 // fast path could go wrong: odd characters, every count and length, the ends of 16- and 32-byte steps,
 // and lines cut at block boundaries.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
 #include "byte_scan.h"
-#include "faulty_file_system.h"
 #include "file_buffer.h"
 #include "group_decoders.h"
-#include "read_ahead_file_system.h"
 #include "recording_view.h"
 #include "temp_dir.h"
 #include "uu_fixtures.h"
@@ -183,94 +179,6 @@ TEST(FileBufferTextMode, FastLineSplittingMatchesTheByteByByteRule) {
         buffer.CloseFile();
         ASSERT_EQ(lines, ReferenceLines(file));
     }
-}
-
-TEST(ReadAheadFileSystem, ReadsWhatADirectReadGivesWhateverTheOffsetsAndSizes) {
-    std::mt19937 random(14);
-    TempDir dir;
-    for (int round = 0; round < 40; ++round) {
-        SCOPED_TRACE(round);
-        const std::size_t size = random() % (20 * ReadAheadFileSystem::kChunkSize);
-        const std::string file = RandomBytes(size, static_cast<std::uint32_t>(round));
-        WriteFile(dir / "in", file);
-        PosixFileSystem posix;
-        ReadAheadFileSystem ahead(posix);
-        const int fd = ahead.OpenForRead(dir / "in");
-        ASSERT_GE(fd, 0);
-        std::int64_t offset = 0;
-        std::vector<char> buffer(3 * ReadAheadFileSystem::kChunkSize);
-        for (int read = 0; read < 200 && offset <= static_cast<std::int64_t>(size) + 10; ++read) {
-            // Mostly forward, as a file buffer reads; sometimes back, or far ahead beyond the window.
-            const unsigned kind = random() % 20;
-            const std::size_t count = kind == 0 ? buffer.size() : random() % (BlockSize + 1);
-            std::int64_t at = offset;
-            if (kind == 1) {
-                at = std::max<std::int64_t>(0, offset - static_cast<std::int64_t>(random() % 100000));
-            } else if (kind == 2) {
-                at = offset + static_cast<std::int64_t>(random() % (12 * ReadAheadFileSystem::kChunkSize));
-            }
-            const ssize_t got = ahead.ReadAt(fd, buffer.data(), count, at);
-            const std::size_t from = std::min(static_cast<std::size_t>(at), size);
-            const std::string expected = file.substr(from, count);
-            ASSERT_EQ(got, static_cast<ssize_t>(expected.size())) << "at " << at << " count " << count;
-            ASSERT_EQ(std::string(buffer.data(), expected.size()), expected) << "at " << at;
-            offset = at + std::max<ssize_t>(1, got - static_cast<ssize_t>(random() % 200));
-        }
-        EXPECT_TRUE(ahead.Close(fd));
-    }
-}
-
-TEST(ReadAheadFileSystem, AFailedReadAheadFailsOnlyTheReadThatReachesIt) {
-    TempDir dir;
-    const std::size_t chunk = ReadAheadFileSystem::kChunkSize;
-    const std::string file = RandomBytes(6 * chunk, 15);
-    WriteFile(dir / "in", file);
-    FaultyFileSystem faulty;
-    faulty.FailNth(FileOp::Read, 3);  // the third chunk, bytes [2 * chunk, 3 * chunk)
-    ReadAheadFileSystem ahead(faulty);
-    const int fd = ahead.OpenForRead(dir / "in");
-    ASSERT_GE(fd, 0);
-    std::vector<char> buffer(BlockSize);
-    std::int64_t offset = 0;
-    while (offset + static_cast<std::int64_t>(BlockSize) <= static_cast<std::int64_t>(2 * chunk)) {
-        ASSERT_EQ(ahead.ReadAt(fd, buffer.data(), BlockSize, offset), static_cast<ssize_t>(BlockSize));
-        ASSERT_EQ(std::string(buffer.data(), BlockSize), file.substr(offset, BlockSize));
-        offset += BlockSize;
-    }
-    // A read that begins before the failed chunk gets the good bytes first, as a short read; the
-    // next one, at the failed chunk, fails as the read ahead did.
-    EXPECT_EQ(ahead.ReadAt(fd, buffer.data(), BlockSize, offset - 10), 10);
-    EXPECT_EQ(std::string(buffer.data(), 10), file.substr(offset - 10, 10));
-    errno = 0;
-    EXPECT_EQ(ahead.ReadAt(fd, buffer.data(), BlockSize, offset), -1);
-    EXPECT_EQ(errno, EIO);
-    EXPECT_TRUE(ahead.Close(fd));
-}
-
-TEST(ReadAheadFileSystem, ClosingInTheMiddleStopsTheHelperAndOtherFilesPassThrough) {
-    TempDir dir;
-    WriteFile(dir / "big", RandomBytes(40 * ReadAheadFileSystem::kChunkSize, 16));
-    PosixFileSystem posix;
-    ReadAheadFileSystem ahead(posix);
-    for (int i = 0; i < 50; ++i) {
-        const int fd = ahead.OpenForRead(dir / "big");
-        ASSERT_GE(fd, 0);
-        char byte = 0;
-        ASSERT_EQ(ahead.ReadAt(fd, &byte, 1, 0), 1);
-        ASSERT_TRUE(ahead.Close(fd));
-    }
-    // Not a regular file: read through as it is (a pipe cannot be read at an offset).
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const std::string path = "/proc/self/fd/" + std::to_string(pipeFds[0]);
-    const int fd = ahead.OpenForRead(path);
-    ASSERT_GE(fd, 0);
-    char byte = 0;
-    EXPECT_EQ(ahead.ReadAt(fd, &byte, 1, 0), -1);
-    EXPECT_EQ(errno, ESPIPE);
-    EXPECT_TRUE(ahead.Close(fd));
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
 }
 
 }  // namespace
