@@ -5,7 +5,7 @@ Before anything is timed, every decoder's output is compared with the payload (c
 resident memory taken from /usr/bin/time -v. A decoder whose output differs is reported as wrong and
 not timed. Then each peer is timed in pairs with quenbrix-cli, interleaved (quenbrix, peer, quenbrix,
 peer, ...), the input warm in the page cache and every output written to a new file in the work
-directory. Reported: MB/s of input (10^6 bytes), and the median over the pairs of quenbrix's speed
+directory, removed and synced away before the next run. Reported: MB/s of input (10^6 bytes), and the median over the pairs of quenbrix's speed
 divided by the peer's.
 """
 import argparse
@@ -66,7 +66,10 @@ class Runner:
         return seconds, done.returncode, out, done.stderr.decode(errors="replace")
 
     def discard(self, out):
+        # Removed and synced before the next run (untimed), so that no run pays for the write-back of
+        # an earlier run's output.
         shutil.rmtree(os.path.dirname(out), ignore_errors=True)
+        os.sync()
 
 
 def warm(path):
