@@ -98,8 +98,8 @@ public:
     void RestoreIfMinimised() override {}
 };
 
-// ReadLine over a 4 MiB file of standard lines, warm in the page cache; the file system is the default
-// one, which reads ahead. Reported per line and as bytes per second.
+// ReadLine over a 4 MiB file of standard lines, warm in the page cache, through the real file system.
+// Reported per line and as bytes per second.
 void BM_ReadLine(benchmark::State& state) {
     char path[] = "/tmp/quenbrix-bench-XXXXXX";
     const int fd = mkstemp(path);
