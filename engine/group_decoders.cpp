@@ -38,12 +38,12 @@ inline std::size_t VectorChars(std::string_view payload, std::int16_t count, std
 }
 
 // The byte patterns of a decoding step, for one block of 16 characters (four groups) into 12 bytes.
-// For output byte 3g+k, kHigh picks the character giving its upper bits (a, b, c for k = 0, 1, 2) and
-// kLow the one giving its lower bits (b, c, d). Every byte is computed in its own 8-bit lane with
-// wrap-around, because unmasked values must not carry into the neighbouring byte the way a combined
+// For output byte 3g+k, QUENBRIX_HIGH picks the character giving its upper bits (a, b, c for k = 0, 1,
+// 2) and QUENBRIX_LOW the one giving its lower bits (b, c, d). Every byte is computed in its own 8-bit lane
+// with wrap-around, because unmasked values must not carry into the neighbouring byte the way a combined
 // 24-bit word would: B1 = 4a + b/16, B2 = 16b + c/4, B3 = 64c + d, each mod 256. There are no 8-bit
-// shifts, so 16-bit ones are used, and each kShl/kShr mask drops the bits that crossed over from the
-// neighbouring byte and keeps only the lanes that take that shift.
+// shifts, so 16-bit ones are used, and each QUENBRIX_SHL/SHR mask drops the bits that crossed over from
+// the neighbouring byte and keeps only the lanes that take that shift.
 #define QUENBRIX_HIGH 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1
 #define QUENBRIX_LOW 1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1
 #define QUENBRIX_SHL2 -4, 0, 0, -4, 0, 0, -4, 0, 0, -4, 0, 0, 0, 0, 0, 0     /* 0xFC */
@@ -53,9 +53,9 @@ inline std::size_t VectorChars(std::string_view payload, std::int16_t count, std
 #define QUENBRIX_SHR2 0, 63, 0, 0, 63, 0, 0, 63, 0, 0, 63, 0, 0, 0, 0, 0
 #define QUENBRIX_SHR0 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0
 
-// With every value below 64 (the common case: no character above the backquote) the bits of a group
-// do not overlap, and the group is a + b·2^-6 + ... as in base64: two multiply-adds make each 32-bit
-// lane a·2^18 + b·2^12 + c·2^6 + d, whose bytes 2, 1, 0 are B1, B2, B3 (QUENBRIX_PACKED picks them).
+// With every value below 64 (the common case: no character above the backquote) the four values of a
+// group do not overlap and pack into 24 bits, as in base64: two multiply-adds make each 32-bit lane
+// a·2^18 + b·2^12 + c·2^6 + d, whose bytes 2, 1, 0 are B1, B2, B3 (QUENBRIX_PACKED picks them).
 #define QUENBRIX_PACKED 2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1
 
 [[gnu::target("ssse3")]] inline __m128i PackSixBitGroups(__m128i values) {
