@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "byte_scan.h"
+
 namespace quenbrix {
 
 namespace {
@@ -19,6 +21,7 @@ TFileBuffer::TFileBuffer(DecodeView& view, FileSystem& files) : m_view(view), m_
 }
 
 TFileBuffer::~TFileBuffer() {
+    m_writer.reset();  // a block still going out finishes before its descriptor is released
     if (IsOpen) {
         m_files.Close(DataFile);
     }
@@ -54,6 +57,9 @@ void TFileBuffer::CloseFile() {
     if (!ReadMode && BufCount > 0) {
         FlushBuffer();
     }
+    if (m_writer && !m_writer->Wait() && !m_writeFailed) {
+        WriteFailed();
+    }
     const bool closed = m_files.Close(DataFile);
     // The descriptor is gone even when close reports an error; keeping the object "open" would let a
     // later close hit whatever file reuses the number.
@@ -84,10 +90,7 @@ void TFileBuffer::FillBuffer() {
     if (!BinaryMode && BufCount > 0) {
         // Keep every line whole inside one block: cut back behind the last line end. A block without
         // any line end stays whole, so reading always advances.
-        std::size_t last = BufCount;
-        while (last > 0 && !IsLineEnd(Buffer[last - 1])) {
-            --last;
-        }
+        const std::size_t last = FindLastLineEnd(Buffer.data(), BufCount);
         if (last > 0) {
             BufCount = static_cast<std::uint16_t>(last);
         }
@@ -115,9 +118,7 @@ std::string_view TFileBuffer::ReadLine() {
         return {};
     }
     const std::size_t start = pos;
-    while (pos < count && !IsLineEnd(block[pos])) {
-        ++pos;
-    }
+    pos += FindLineEnd(block + pos, count - pos);
     const std::size_t length = std::min(pos - start, kMaxLineLength);
     while (pos < count && IsLineEnd(block[pos])) {
         ++pos;
@@ -127,6 +128,15 @@ std::string_view TFileBuffer::ReadLine() {
 }
 
 void TFileBuffer::WriteData(std::string_view text) {
+    if (BinaryMode && text.size() <= BlockSize - BufCount) {
+        // The decode run's case, once per data line: the piece fits, nothing is flushed.
+        if (!text.empty()) {
+            std::memcpy(Buffer.data() + BufCount, text.data(), text.size());
+        }
+        BufCount = static_cast<std::uint16_t>(BufCount + text.size());
+        BufPos = static_cast<std::uint16_t>(BufCount + 1);
+        return;
+    }
     const std::size_t extra = BinaryMode ? 0 : 2;
     if (BufCount + text.size() + extra > BlockSize) {
         FlushBuffer();
@@ -159,22 +169,23 @@ void TFileBuffer::WriteData(std::string_view text) {
 void TFileBuffer::FlushBuffer() {
     m_view.ProcessMessages();
     if (IsOpen && !m_writeFailed) {
-        const char* data = Buffer.data();
-        std::size_t left = BufCount;
-        while (left > 0) {
-            const ssize_t put = m_files.Write(DataFile, data, left);
-            if (put <= 0) {
-                break;
+        if (WriteBehind && BufCount > 0) {
+            if (!m_writer) {
+                m_writer = std::make_unique<BlockWriter>(m_files);
             }
-            data += put;
-            left -= static_cast<std::size_t>(put);
-        }
-        if (left > 0) {
-            m_writeFailed = true;
-            ShowFailure("Error Writing Block to File");
+            if (!m_writer->Submit(DataFile, Buffer.data(), BufCount)) {
+                WriteFailed();  // an earlier block of this file
+            }
+        } else if (!WriteAll(m_files, DataFile, Buffer.data(), BufCount)) {
+            WriteFailed();
         }
     }
     ResetBuffer();
+}
+
+void TFileBuffer::WriteFailed() {
+    m_writeFailed = true;
+    ShowFailure("Error Writing Block to File");
 }
 
 std::int64_t TFileBuffer::FileSize() {

@@ -9,9 +9,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "block_writer.h"
 #include "decode_view.h"
 #include "file_system.h"
 
@@ -64,6 +66,9 @@ public:
     // Writes the waiting bytes at the file's position; shows "Error Writing Block to File" when they
     // do not all reach the file. After such a failure nothing more is written to this file until it is
     // closed, so the file keeps a clean prefix and a full disk costs one message, not one per block.
+    // With WriteBehind the block goes out on a helper thread while the caller fills the next one; a
+    // failure then shows at the next FlushBuffer or at CloseFile, whichever comes first, with the same
+    // message, the same prefix kept and nothing written after it.
     void FlushBuffer();
 
     // Size of the open file in bytes; the read position does not move. Open file only (throws
@@ -86,9 +91,12 @@ public:
     bool IsOpen = false;
     bool ReadMode = true;
     bool BinaryMode = false;
+    // Write mode: write each block on a helper thread (see FlushBuffer). Off on construction.
+    bool WriteBehind = false;
 
 private:
     void ShowFailure(std::string_view message);
+    void WriteFailed();
 
     DecodeView& m_view;
     FileSystem& m_files;
@@ -96,6 +104,8 @@ private:
     std::int64_t m_nextReadPos = 0;
     // Write mode: a block write failed since the file was opened.
     bool m_writeFailed = false;
+    // Write mode with WriteBehind: the helper, made at the first block.
+    std::unique_ptr<BlockWriter> m_writer;
 };
 
 }  // namespace quenbrix

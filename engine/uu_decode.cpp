@@ -31,6 +31,8 @@ public:
         m_output.ReadMode = false;
         m_output.BinaryMode = true;
         m_output.ResetBuffer();
+        // Each member's blocks go out while the next one is decoded.
+        m_output.WriteBehind = true;
     }
 
     void Run() {
@@ -46,6 +48,12 @@ private:
     std::int64_t Now() { return m_env.clock.MonotonicNanos(); }
     // A clock difference; a clock that steps back must not make a duration negative.
     std::int64_t Since(std::int64_t then) { return std::max<std::int64_t>(0, Now() - then); }
+    // Adds the time since `then` to `total` and returns the reading it took.
+    std::int64_t Lap(std::int64_t then, std::int64_t& total) {
+        const std::int64_t now = Now();
+        total += std::max<std::int64_t>(0, now - then);
+        return now;
+    }
 
     bool Open() {
         if (m_env.files.Lookup(m_fileName, true) != EntryKind::Other) {
@@ -66,10 +74,16 @@ private:
 
     // Returns false when the run must stop before the end of the input.
     bool ReadAllLines() {
+        // A reading taken right after a WriteData also starts the next ReadLine: only the loop test lies
+        // between them. Likewise the end of a DecodeLine is the start of its WriteData. Every call is
+        // still timed from just before to just after it, with fewer clock readings per line.
+        bool haveReading = false;
+        std::int64_t reading = 0;
         while (!m_input.EndOfFile) {
-            std::int64_t t = Now();
+            std::int64_t t = haveReading ? reading : Now();
             std::string_view line = m_input.ReadLine();
             m_readTime += Since(t);
+            haveReading = false;
 
             const std::int64_t position = m_input.BufFilePos + m_input.BufPos;
             if (position > m_threshold) {
@@ -78,7 +92,10 @@ private:
                 m_env.view.ProcessMessages();
             }
 
-            if (!line.empty()) {
+            // Every marker starts with a lower-case letter and no data line holds one, so a data line
+            // is let through at its first character.
+            const char first = line.empty() ? '\0' : line.front();
+            if (first >= 'a' && first <= 'z') {
                 if (StartsWith(line, "section ")) {
                     // a split-part header: neither marker nor data
                 } else if (StartsWith(line, "begin ")) {
@@ -91,10 +108,10 @@ private:
             }
 
             // Markers act even inside a skipped block; only their use as data is suppressed.
-            if (StartsWith(line, "END")) {
+            if (first == 'E' && StartsWith(line, "END")) {
                 m_skipping = true;
             }
-            if (StartsWith(line, "BEGIN")) {
+            if (first == 'B' && StartsWith(line, "BEGIN")) {
                 m_skipping = false;
             }
             if (m_skipping) {
@@ -105,10 +122,10 @@ private:
             if (data.count > 0 && m_output.IsOpen && !m_memberJustOpened) {
                 t = Now();
                 const DecodedLine bytes = DecodeLine(data.payload, data.count);
-                m_decodeTime += Since(t);
-                t = Now();
+                t = Lap(t, m_decodeTime);
                 m_output.WriteData(bytes.view());
-                m_writeTime += Since(t);
+                reading = Lap(t, m_writeTime);
+                haveReading = true;
             }
             m_memberJustOpened = false;
         }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "byte_scan.h"
+#include "group_decoders.h"
+
 namespace quenbrix {
 
 namespace {
@@ -23,22 +26,6 @@ constexpr std::array<bool, 256> MakeAllowedNameChars() {
     return allowed;
 }
 
-// Six-bit values of the characters. The backquote is the space's stand-in; characters below the space
-// carry no value in the format and count as 0. Characters above the underscore keep their full value.
-constexpr std::array<std::uint8_t, 256> MakeCharValues() {
-    std::array<std::uint8_t, 256> values{};
-    for (int c = 0; c < 256; ++c) {
-        values[static_cast<std::size_t>(c)] = c < 32 || c == '`' ? 0 : static_cast<std::uint8_t>(c - 32);
-    }
-    return values;
-}
-
-constexpr std::array<std::uint8_t, 256> kCharValues = MakeCharValues();
-
-inline bool IsLowerAscii(char c) {
-    return c >= 'a' && c <= 'z';
-}
-
 }  // namespace
 
 const std::array<bool, 256> AllowedNameChars = MakeAllowedNameChars();
@@ -50,7 +37,7 @@ std::string ReplaceChar(std::string_view text, char oldChar, char newChar) {
 }
 
 DataLine ParseDataLine(std::string_view line) {
-    if (line.empty() || std::any_of(line.begin(), line.end(), IsLowerAscii)) {
+    if (line.empty() || HasLowerAscii(line.data(), line.size())) {
         return {};
     }
     const char first = line.front() == '`' ? ' ' : line.front();
@@ -60,31 +47,16 @@ DataLine ParseDataLine(std::string_view line) {
     return data;
 }
 
+namespace {
+
+// Chosen once at start-up rather than behind a guard that every call would test.
+const decoders::LineDecoder kDecode = decoders::BestDecoder();
+
+}  // namespace
+
 DecodedLine DecodeLine(std::string_view payload, std::int16_t count) {
     DecodedLine out;
-    auto value = [&payload](std::size_t i) -> unsigned {
-        return i < payload.size() ? kCharValues[static_cast<unsigned char>(payload[i])] : 0;
-    };
-    std::size_t at = 0;
-    int n = count;
-    while (n > 0) {
-        const unsigned a = value(at);
-        const unsigned b = value(at + 1);
-        const unsigned c = n > 1 ? value(at + 2) : 0;
-        const unsigned d = n > 2 ? value(at + 3) : 0;
-        const auto b1 = static_cast<char>((4 * a + b / 16) & 0xFF);
-        const auto b2 = static_cast<char>(((16 * b) % 256 + c / 4) & 0xFF);
-        const auto b3 = static_cast<char>(((64 * c) % 256 + d) & 0xFF);
-        out.bytes[out.size++] = b1;
-        if (n >= 2) {
-            out.bytes[out.size++] = b2;
-        }
-        if (n >= 3) {
-            out.bytes[out.size++] = b3;
-            at += 4;
-        }
-        n = n > 3 ? n - 3 : 0;
-    }
+    kDecode(payload, count, out);
     return out;
 }
 

@@ -35,9 +35,13 @@ struct DataLine {
 // a space everywhere, both in the count character and in the payload.
 DataLine ParseDataLine(std::string_view line);
 
-// The bytes of one decoded line: exactly `count` of them for a count >= 1.
+// Largest count a data line can give (its first character's code minus 32).
+inline constexpr int kMaxDataCount = 255 - 32;
+
+// The bytes of one decoded line: exactly `count` of them for a count >= 1. Only the first `size` bytes
+// are defined; the rest are left as they are, since clearing them would cost more than decoding.
 struct DecodedLine {
-    std::array<char, 255> bytes{};
+    std::array<char, 255> bytes;
     std::size_t size = 0;
     std::string_view view() const { return {bytes.data(), size}; }
 };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,90 @@ TEST(FileBufferCloseFailure, ReportsAndReleasesTheFile) {
     output.CloseFile();
     EXPECT_EQ(ReadFile(dir / "a"), "first");
     EXPECT_EQ(ReadFile(dir / "b"), "second");
+}
+
+}  // namespace
+}  // namespace quenbrix::test
+
+namespace quenbrix::test {
+namespace {
+
+struct WriteOutcome {
+    std::string file;
+    std::vector<std::string> messages;
+    int writes = 0;
+};
+
+WriteOutcome WriteInPieces(const std::string& data, bool writeBehind, int failNth) {
+    TempDir dir;
+    RecordingView view;
+    FaultyFileSystem files;
+    files.FailNth(FileOp::Write, failNth);
+    TFileBuffer output(view, files);
+    output.ReadMode = false;
+    output.BinaryMode = true;
+    output.ResetBuffer();
+    output.WriteBehind = writeBehind;
+    output.OpenFile(dir / "out");
+    std::mt19937 random(static_cast<std::uint32_t>(failNth));
+    for (std::size_t at = 0; at < data.size();) {
+        const std::size_t piece = std::min<std::size_t>(data.size() - at, random() % 256);
+        output.WriteData(std::string_view(data).substr(at, piece));
+        at += piece;
+    }
+    output.CloseFile();
+    return {ReadFile(dir / "out"), view.Messages(), files.Calls(FileOp::Write)};
+}
+
+TEST(FileBufferWriteBehind, WritesTheSameFileAndFailsTheSameWayAsWritingAtOnce) {
+    // Six and a half blocks, a write failing at every block in turn (0: none). Writing behind may
+    // report a failure later, but the file, the one message and the writes tried must be the same.
+    const std::string data = RandomBytes(6 * BlockSize + BlockSize / 2, 17);
+    for (int failNth = 0; failNth <= 8; ++failNth) {
+        SCOPED_TRACE(failNth);
+        const WriteOutcome atOnce = WriteInPieces(data, false, failNth);
+        const WriteOutcome behind = WriteInPieces(data, true, failNth);
+        EXPECT_EQ(behind.file.size(), atOnce.file.size());
+        EXPECT_TRUE(behind.file == atOnce.file);
+        EXPECT_EQ(behind.messages, atOnce.messages);
+        EXPECT_EQ(behind.writes, atOnce.writes);
+        // What is kept is the data up to the failed block: the blocks before it, each a little short
+        // of BlockSize because a piece that does not fit starts the next block.
+        EXPECT_TRUE(data.compare(0, behind.file.size(), behind.file) == 0);
+        if (failNth == 0 || failNth > 7) {
+            EXPECT_EQ(behind.file.size(), data.size());
+            EXPECT_TRUE(behind.messages.empty());
+        } else {
+            const std::size_t blocks = static_cast<std::size_t>(failNth - 1);
+            EXPECT_LE(behind.file.size(), blocks * BlockSize);
+            EXPECT_GE(behind.file.size() + blocks * 255, blocks * BlockSize);
+            EXPECT_EQ(behind.messages, std::vector<std::string>{"Error Writing Block to File"});
+        }
+    }
+}
+
+TEST(FileBufferWriteBehind, AFullDiskCostsOneMessageAndTheNextFileIsWritten) {
+    TempDir dir;
+    RecordingView view;
+    TFileBuffer output(view);
+    output.ReadMode = false;
+    output.BinaryMode = true;
+    output.ResetBuffer();
+    output.WriteBehind = true;
+    output.OpenFile("/dev/full");
+    ASSERT_TRUE(output.IsOpen);
+    for (int i = 0; i < 5000; ++i) {
+        output.WriteData(std::string(200, 'z'));
+    }
+    output.CloseFile();
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Writing Block to File"});
+    const std::string next = RandomBytes(3 * BlockSize, 18);
+    output.OpenFile(dir / "next");
+    output.WriteData(next.substr(0, BlockSize));
+    output.WriteData(next.substr(BlockSize));
+    output.CloseFile();
+    EXPECT_EQ(ReadFile(dir / "next"), next);
+    EXPECT_EQ(view.Messages().size(), 1u);
 }
 
 }  // namespace

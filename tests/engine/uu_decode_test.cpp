@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -333,6 +334,26 @@ TEST(UUDecode, ProgressAdvancesInFiftyStepsAndEndsFull) {
     EXPECT_LE(positions.size(), 52u);
     EXPECT_EQ(f.view.Only("remaining: ").back(), "00:00:00");
     EXPECT_EQ(f.view.GaugePosition(), size);
+}
+
+TEST(UUDecode, TimesEveryReadDecodeAndWriteCallOnItsOwn) {
+    // Every clock reading is 10 ms after the one before, so each timed call must count exactly one
+    // step. The input is below 50 bytes, so the progress update after every line reads the clock
+    // between the read and the decode: a call left untimed, or timed together with its neighbour's
+    // work, shows up as a wrong sum.
+    DecodeFixture f;
+    f.clock.tick = 10'000'000;
+    f.Decode("begin 644 t.bin\n#0V%T\n$0V%T<P``\nend\n");  // 36 bytes: "Cat", "Cats"
+    EXPECT_EQ(ReadFile(f.dir / "t.bin"), "CatCats");
+    // Five reads (four lines and the final empty one), two decodes, two writes.
+    const std::vector<std::string> lines = f.view.StatusLines();
+    const auto after = [&lines](const std::string& label) {
+        const auto at = std::find(lines.begin(), lines.end(), label);
+        return at == lines.end() || at + 1 == lines.end() ? std::string() : *(at + 1);
+    };
+    EXPECT_EQ(after("  Read Time Elapsed: "), " MilliSeconds 50");
+    EXPECT_EQ(after(" Write Time Elapsed: "), " MilliSeconds 20");
+    EXPECT_EQ(after("Decode Time Elapsed: "), " MilliSeconds 20");
 }
 
 TEST(UUDecode, ASmallInputTurnsTheMessageLoopAfterEveryLine) {

@@ -1,0 +1,142 @@
+// Where the time of one data line goes: the line rules on a standard 61-character line, each decoder,
+// the byte scans, a whole file read line by line, and a clock reading.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "byte_scan.h"
+#include "clock.h"
+#include "decode_view.h"
+#include "file_buffer.h"
+#include "group_decoders.h"
+#include "uu_line_rules.h"
+
+namespace quenbrix {
+namespace {
+
+// A standard data line as GNU uuencode writes it: count character M (45 bytes), 60 characters.
+std::string StandardLine() {
+    std::mt19937 random(1);
+    std::string line = "M";
+    for (int i = 0; i < 60; ++i) {
+        const unsigned value = random() % 64;
+        line += value == 0 ? '`' : static_cast<char>(32 + value);
+    }
+    return line;
+}
+
+void BM_ParseDataLine(benchmark::State& state) {
+    const std::string line = StandardLine();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ParseDataLine(line));
+    }
+}
+BENCHMARK(BM_ParseDataLine);
+
+void BM_Decoder(benchmark::State& state, decoders::LineDecoder decode, bool available) {
+    if (!available) {
+        state.SkipWithError("not supported by this processor");
+        return;
+    }
+    const std::string line = StandardLine();
+    const DataLine data = ParseDataLine(line);
+    DecodedLine out;
+    for (auto _ : state) {
+        decode(data.payload, data.count, out);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 45);
+}
+BENCHMARK_CAPTURE(BM_Decoder, plain, decoders::DecodeLinePlain, true);
+BENCHMARK_CAPTURE(BM_Decoder, ssse3, decoders::DecodeLineSsse3, decoders::HasSsse3());
+BENCHMARK_CAPTURE(BM_Decoder, avx2, decoders::DecodeLineAvx2, decoders::HasAvx2());
+
+void BM_DecodeLine(benchmark::State& state) {
+    const std::string line = StandardLine();
+    const DataLine data = ParseDataLine(line);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DecodeLine(data.payload, data.count));
+    }
+}
+BENCHMARK(BM_DecodeLine);
+
+void BM_FindLineEnd(benchmark::State& state, bool vector) {
+    const std::string text = StandardLine() + "\n" + StandardLine();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vector ? FindLineEnd(text.data(), text.size())
+                                        : plain::FindLineEnd(text.data(), text.size()));
+    }
+}
+BENCHMARK_CAPTURE(BM_FindLineEnd, vector, true);
+BENCHMARK_CAPTURE(BM_FindLineEnd, plain, false);
+
+void BM_HasLowerAscii(benchmark::State& state, bool vector) {
+    const std::string line = StandardLine();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vector ? HasLowerAscii(line.data(), line.size())
+                                        : plain::HasLowerAscii(line.data(), line.size()));
+    }
+}
+BENCHMARK_CAPTURE(BM_HasLowerAscii, vector, true);
+BENCHMARK_CAPTURE(BM_HasLowerAscii, plain, false);
+
+class SilentView final : public DecodeView {
+public:
+    void AppendStatusLine(std::string_view) override {}
+    void SetStatusText(std::string_view) override {}
+    void SetGaugeMaximum(std::int64_t) override {}
+    std::int64_t GaugeMaximum() const override { return 0; }
+    void SetGaugePosition(std::int64_t) override {}
+    void SetElapsedText(std::string_view) override {}
+    void SetRemainingText(std::string_view) override {}
+    std::optional<std::string> AskSaveName(std::string_view, std::string_view) override { return {}; }
+    void ShowMessage(std::string_view) override {}
+    void ProcessMessages() override {}
+    void RestoreIfMinimised() override {}
+};
+
+// ReadLine over a 4 MiB file of standard lines, warm in the page cache, through the real file system.
+// Reported per line and as bytes per second.
+void BM_ReadLine(benchmark::State& state) {
+    char path[] = "/tmp/quenbrix-bench-XXXXXX";
+    const int fd = mkstemp(path);
+    const std::string line = StandardLine() + "\n";
+    std::string file;
+    while (file.size() < (4u << 20)) {
+        file += line;
+    }
+    if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size())) {
+        state.SkipWithError("cannot write the input file");
+        return;
+    }
+    close(fd);
+    SilentView view;
+    std::int64_t lines = 0;
+    for (auto _ : state) {
+        TFileBuffer input(view);
+        input.OpenFile(path);
+        while (!input.EndOfFile) {
+            benchmark::DoNotOptimize(input.ReadLine());
+            ++lines;
+        }
+        input.CloseFile();
+    }
+    unlink(path);
+    state.SetItemsProcessed(lines);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+}
+BENCHMARK(BM_ReadLine);
+
+void BM_SystemClockReading(benchmark::State& state) {
+    SystemClock clock;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(clock.MonotonicNanos());
+    }
+}
+BENCHMARK(BM_SystemClockReading);
+
+}  // namespace
+}  // namespace quenbrix

@@ -1,0 +1,185 @@
+// The vector scans, the vector decoders and the block reading must give exactly what the plain rules
+// give. Each test runs both over many random inputs built to hit the places where a
+// fast path could go wrong: odd characters, every count and length, the ends of 16- and 32-byte steps,
+// and lines cut at block boundaries.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "byte_scan.h"
+#include "file_buffer.h"
+#include "group_decoders.h"
+#include "recording_view.h"
+#include "temp_dir.h"
+#include "uu_fixtures.h"
+#include "uu_line_rules.h"
+
+namespace quenbrix::test {
+namespace {
+
+// Bytes drawn mostly from `common`, sometimes from the whole range.
+std::string RandomText(std::mt19937& random, std::size_t size, std::string_view common) {
+    std::string text(size, '\0');
+    for (char& c : text) {
+        const unsigned r = random();
+        c = r % 8 == 0 ? static_cast<char>(r >> 8) : common[(r >> 8) % common.size()];
+    }
+    return text;
+}
+
+TEST(ByteScan, VectorScansMatchThePlainLoopsAtEveryLengthAndPosition) {
+    std::mt19937 random(11);
+    // Mostly ordinary data characters, with line ends and lower-case letters at the edges of a step.
+    const std::string_view common = "MABZ`~ !_09-\x7f\x80\xff";
+    for (int round = 0; round < 20000; ++round) {
+        const std::size_t size = random() % 100;
+        std::string text = RandomText(random, size + 32, common);
+        // One or two marks at random places, most often near the 16- and 32-byte edges.
+        for (int mark = 0; mark < 1 + static_cast<int>(random() % 2) && size > 0; ++mark) {
+            const std::size_t near[] = {0, 15, 16, 31, 32, 47, 48, size - 1, random() % size};
+            const std::size_t at = std::min(near[random() % 9], size - 1);
+            const char marks[] = {'\r', '\n', 'a', 'z', 'q', '`' + 1, 'z' + 1};
+            text[at] = marks[random() % 7];
+        }
+        // Bytes behind `size` must not be looked at: fill them with what would match.
+        for (std::size_t i = size; i < text.size(); ++i) {
+            text[i] = i % 2 ? '\n' : 'a';
+        }
+        const std::size_t offset = random() % 8;
+        const char* data = text.data();
+        const std::size_t length = size > offset ? size - offset : 0;
+        SCOPED_TRACE(round);
+        ASSERT_EQ(FindLineEnd(data + offset, length), plain::FindLineEnd(data + offset, length));
+        ASSERT_EQ(FindLastLineEnd(data + offset, length), plain::FindLastLineEnd(data + offset, length));
+        ASSERT_EQ(HasLowerAscii(data + offset, length), plain::HasLowerAscii(data + offset, length));
+    }
+}
+
+std::string Decoded(decoders::LineDecoder decode, std::string_view payload, int count) {
+    DecodedLine out;
+    decode(payload, static_cast<std::int16_t>(count), out);
+    return std::string(out.view());
+}
+
+TEST(GroupDecoders, EveryVectorDecoderMatchesThePlainRule) {
+    struct Decoder {
+        const char* name;
+        bool available;
+        decoders::LineDecoder decode;
+    };
+    const std::vector<Decoder> all = {
+        {"ssse3", decoders::HasSsse3(), decoders::DecodeLineSsse3},
+        {"avx2", decoders::HasAvx2(), decoders::DecodeLineAvx2},
+        {"chosen", true, decoders::BestDecoder()},
+    };
+    std::mt19937 random(12);
+    // The alphabet, the backquote, characters below the space and above the underscore; every other
+    // round only characters up to the backquote, whose values fit six bits (a path of its own).
+    const std::string_view common = "`!\"#0AMZ[\\]^_ \x01\t\x1f{|}~\x7f\x80\xc3\xff";
+    std::string sixBits;
+    for (int c = 0; c <= '`'; ++c) {
+        sixBits += static_cast<char>(c);
+    }
+    for (int round = 0; round < 30000; ++round) {
+        // Payload lengths around the step widths and up to a payload's limit; counts from below 0 to
+        // above what a payload can carry, most of them near the standard 45.
+        const std::size_t size = round % 3 == 0 ? 60 : random() % 120;
+        const int count =
+            round % 3 == 0 ? 40 + static_cast<int>(random() % 11) : static_cast<int>(random() % 270) - 20;
+        std::string payload = RandomText(random, size, round % 2 == 0 ? common : sixBits);
+        if (round % 2 == 1) {
+            // RandomText mixes in a few bytes from the whole range: keep them to a few rounds.
+            for (char& c : payload) {
+                if (static_cast<unsigned char>(c) > '`' && round % 10 != 1) {
+                    c = 'M';
+                }
+            }
+        }
+        const std::string expected = Decoded(decoders::DecodeLinePlain, payload, count);
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(std::max(count, 0)));
+        for (const Decoder& d : all) {
+            if (d.available) {
+                ASSERT_EQ(Decoded(d.decode, payload, count), expected)
+                    << d.name << " count " << count << " size " << size << " round " << round;
+            }
+        }
+        ASSERT_EQ(std::string(DecodeLine(payload, static_cast<std::int16_t>(count)).view()), expected);
+    }
+}
+
+// The line splitting of a text-mode TFileBuffer written out byte by byte: blocks of BlockSize cut back
+// behind their last CR or LF, lines cut to 255 bytes, runs of line ends skipped within a block. Returns
+// every line with the position (BufFilePos + BufPos) after it.
+std::vector<std::pair<std::string, std::int64_t>> ReferenceLines(const std::string& file) {
+    std::vector<std::pair<std::string, std::int64_t>> lines;
+    auto isEnd = [](char c) { return c == '\r' || c == '\n'; };
+    std::size_t blockStart = 0;
+    while (true) {
+        std::size_t count = std::min(BlockSize, file.size() - blockStart);
+        std::size_t last = count;
+        while (last > 0 && !isEnd(file[blockStart + last - 1])) {
+            --last;
+        }
+        if (last > 0) {
+            count = last;
+        }
+        if (count == 0) {
+            lines.emplace_back("", static_cast<std::int64_t>(blockStart) + 1);
+            return lines;
+        }
+        std::size_t pos = 0;
+        while (pos < count) {
+            std::string line;
+            while (pos < count && !isEnd(file[blockStart + pos])) {
+                if (line.size() < kMaxLineLength) {
+                    line += file[blockStart + pos];
+                }
+                ++pos;
+            }
+            while (pos < count && isEnd(file[blockStart + pos])) {
+                ++pos;
+            }
+            lines.emplace_back(line, static_cast<std::int64_t>(blockStart + pos) + 1);
+        }
+        blockStart += count;
+    }
+}
+
+TEST(FileBufferTextMode, FastLineSplittingMatchesTheByteByByteRule) {
+    std::mt19937 random(13);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        // Lines of every length from empty to longer than a block, ended by runs of CR and LF, so that
+        // block ends fall inside lines, inside runs and right behind them.
+        std::string file;
+        const std::size_t target = 1 + random() % (3 * BlockSize);
+        while (file.size() < target) {
+            const unsigned kind = random() % 100;
+            const std::size_t length = kind < 70   ? 61
+                                       : kind < 95 ? random() % 300
+                                                   : random() % (BlockSize + 500);
+            file += RandomText(random, length, "M`!AZ aze");
+            for (std::size_t e = 0, ends = random() % 4; e < ends; ++e) {
+                file += random() % 2 ? '\r' : '\n';
+            }
+        }
+        TempDir dir;
+        WriteFile(dir / "in", file);
+        RecordingView view;
+        TFileBuffer buffer(view);
+        buffer.OpenFile(dir / "in");
+        ASSERT_TRUE(buffer.IsOpen);
+        std::vector<std::pair<std::string, std::int64_t>> lines;
+        while (!buffer.EndOfFile) {
+            const std::string line(buffer.ReadLine());
+            lines.emplace_back(line, buffer.BufFilePos + buffer.BufPos);
+        }
+        buffer.CloseFile();
+        ASSERT_EQ(lines, ReferenceLines(file));
+    }
+}
+
+}  // namespace
+}  // namespace quenbrix::test
