@@ -1,5 +1,8 @@
 // The file operations the engine uses, behind an interface so that tests can make any one of them fail.
 // Handles are POSIX file descriptors; failures are reported as -1 (or false) with errno set.
+//
+// Output blocks are written behind on a helper thread: Write may run there while the decoding thread
+// makes other calls (never two Writes at once). An implementation that keeps state must guard it.
 #pragma once
 
 #include <sys/types.h>

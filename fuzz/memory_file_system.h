@@ -1,5 +1,6 @@
 // A file system of one file held in memory, for fuzzing TFileBuffer without touching the disk: reads
 // come from `contents`, writes are appended to `written` block by block, and a write can be made to fail.
+// Not guarded for threads: for buffers that write at once (WriteBehind off).
 #pragma once
 
 #include <algorithm>

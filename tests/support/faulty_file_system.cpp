@@ -16,6 +16,7 @@ void FaultyFileSystem::Note(FileOp op, int fd, std::size_t bytes, bool failed, s
 }
 
 int FaultyFileSystem::OpenForRead(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     const bool fail = Fails(FileOp::OpenRead);
     const int fd = fail ? -1 : m_real.OpenForRead(path);
     m_log.push_back({FileOp::OpenRead, path, 0, 0, fd < 0});
@@ -28,6 +29,7 @@ int FaultyFileSystem::OpenForRead(const std::string& path) {
 }
 
 int FaultyFileSystem::OpenForWrite(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     const bool fail = Fails(FileOp::OpenWrite);
     const int fd = fail ? -1 : m_real.OpenForWrite(path);
     m_log.push_back({FileOp::OpenWrite, path, 0, 0, fd < 0});
@@ -40,6 +42,7 @@ int FaultyFileSystem::OpenForWrite(const std::string& path) {
 }
 
 ssize_t FaultyFileSystem::ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     if (Fails(FileOp::Read)) {
         Note(FileOp::Read, fd, count, true, offset);
         errno = EIO;
@@ -51,6 +54,7 @@ ssize_t FaultyFileSystem::ReadAt(int fd, void* buffer, std::size_t count, std::i
 }
 
 ssize_t FaultyFileSystem::Write(int fd, const void* buffer, std::size_t count) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     if (Fails(FileOp::Write) || m_spaceLeft == 0) {
         Note(FileOp::Write, fd, count, true);
         errno = ENOSPC;
@@ -69,6 +73,7 @@ ssize_t FaultyFileSystem::Write(int fd, const void* buffer, std::size_t count) {
 }
 
 bool FaultyFileSystem::Close(int fd) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     // Like the real thing, a failing close still releases the descriptor.
     const bool closed = m_real.Close(fd);
     const bool fail = Fails(FileOp::Close);

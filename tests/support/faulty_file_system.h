@@ -1,11 +1,13 @@
 // The real file system with failures on demand: the n-th call of an operation (or every call from the
 // n-th on) fails as a full disk, a read error or a failed close would. It can also act as a disk with
-// little space left, and it logs every guarded call with the file it concerned.
+// little space left, and it logs every guarded call with the file it concerned. Safe to call from the
+// helper thread that writes output blocks; read the counts and the log once the run is over.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "file_system.h"
@@ -55,6 +57,7 @@ private:
     void Note(FileOp op, int fd, std::size_t bytes, bool failed, std::int64_t offset = 0);
 
     PosixFileSystem m_real;
+    std::mutex m_mutex;  // output blocks are written on a helper thread
     std::array<int, static_cast<std::size_t>(FileOp::kCount)> m_calls{};
     std::array<int, static_cast<std::size_t>(FileOp::kCount)> m_failNth{};
     std::array<int, static_cast<std::size_t>(FileOp::kCount)> m_failFrom{};
