@@ -25,6 +25,13 @@ std::vector<std::string> ReadAll(TFileBuffer& buffer) {
     return lines;
 }
 
+// Switches a buffer to writing raw bytes, as the decode run sets up its output.
+void SetRawWriting(TFileBuffer& buffer) {
+    buffer.ReadMode = false;
+    buffer.BinaryMode = true;
+    buffer.ResetBuffer();
+}
+
 std::vector<std::string> ReadAllOf(const std::string& bytes, bool binary) {
     TempDir dir;
     WriteFile(dir / "in", bytes);
@@ -142,9 +149,7 @@ TEST(FileBuffer, GivesTheWindowAMessageTurnBeforeEveryBlockReadAndWrite) {
     EXPECT_EQ(view.Count("process"), 4);
 
     TFileBuffer output(view, files);
-    output.ReadMode = false;
-    output.BinaryMode = true;
-    output.ResetBuffer();
+    SetRawWriting(output);
     output.OpenFile(dir / "out");
     for (int i = 0; i < 1000; ++i) {
         output.WriteData(std::string(100, 'x'));
@@ -160,9 +165,7 @@ TEST(FileBufferRawWrite, WritesABlockOnlyWhenTheNextPieceWouldNotFit) {
     RecordingView view;
     FaultyFileSystem files;
     TFileBuffer output(view, files);
-    output.ReadMode = false;
-    output.BinaryMode = true;
-    output.ResetBuffer();
+    SetRawWriting(output);
     output.OpenFile(dir / "out");
     const std::string piece(128, 'p');
     for (int i = 0; i < 256; ++i) {  // exactly one block
@@ -202,9 +205,7 @@ TEST(FileBufferOpen, WriteModeTruncatesAnExistingFileAndReadModeCreatesNothing) 
     WriteFile(dir / "old", "previous contents");
     RecordingView view;
     TFileBuffer output(view);
-    output.ReadMode = false;
-    output.BinaryMode = true;
-    output.ResetBuffer();
+    SetRawWriting(output);
     output.OpenFile(dir / "old");
     output.WriteData("new");
     output.CloseFile();
@@ -258,9 +259,7 @@ TEST(FileBufferWriteFailure, AFullDiskCostsOneMessageAndTheNextFileIsWrittenNorm
     TempDir dir;
     RecordingView view;
     TFileBuffer output(view);
-    output.ReadMode = false;
-    output.BinaryMode = true;
-    output.ResetBuffer();
+    SetRawWriting(output);
     output.OpenFile("/dev/full");
     ASSERT_TRUE(output.IsOpen);
     for (int i = 0; i < 2000; ++i) {  // several blocks' worth
@@ -282,9 +281,7 @@ TEST(FileBufferWriteFailure, KeepsACleanPrefixAfterAFailedBlock) {
     FaultyFileSystem files;
     files.FailNth(FileOp::Write, 2);
     TFileBuffer output(view, files);
-    output.ReadMode = false;
-    output.BinaryMode = true;
-    output.ResetBuffer();
+    SetRawWriting(output);
     output.OpenFile(dir / "out");
     const std::string data = RandomBytes(4 * BlockSize, 3);
     for (std::size_t at = 0; at < data.size(); at += 128) {
@@ -318,9 +315,7 @@ TEST(FileBufferCloseFailure, ReportsAndReleasesTheFile) {
     FaultyFileSystem files;
     files.FailNth(FileOp::Close, 1);
     TFileBuffer output(view, files);
-    output.ReadMode = false;
-    output.BinaryMode = true;
-    output.ResetBuffer();
+    SetRawWriting(output);
     output.OpenFile(dir / "a");
     output.WriteData("first");
     output.CloseFile();
@@ -352,9 +347,7 @@ WriteOutcome WriteInPieces(const std::string& data, bool writeBehind, int failNt
     FaultyFileSystem files;
     files.FailNth(FileOp::Write, failNth);
     TFileBuffer output(view, files);
-    output.ReadMode = false;
-    output.BinaryMode = true;
-    output.ResetBuffer();
+    SetRawWriting(output);
     output.WriteBehind = writeBehind;
     output.OpenFile(dir / "out");
     std::mt19937 random(static_cast<std::uint32_t>(failNth));
@@ -398,9 +391,7 @@ TEST(FileBufferWriteBehind, AFullDiskCostsOneMessageAndTheNextFileIsWritten) {
     TempDir dir;
     RecordingView view;
     TFileBuffer output(view);
-    output.ReadMode = false;
-    output.BinaryMode = true;
-    output.ResetBuffer();
+    SetRawWriting(output);
     output.WriteBehind = true;
     output.OpenFile("/dev/full");
     ASSERT_TRUE(output.IsOpen);
