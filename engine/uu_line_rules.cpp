@@ -56,7 +56,8 @@ const decoders::LineDecoder kDecode = decoders::BestDecoder();
 
 DecodedLine DecodeLine(std::string_view payload, std::int16_t count) {
     DecodedLine out;
-    kDecode(payload, count, out);
+    constexpr auto kCapacity = static_cast<std::int16_t>(std::tuple_size_v<decltype(out.bytes)>);
+    kDecode(payload, std::min(count, kCapacity), out);
     return out;
 }
 

@@ -49,7 +49,8 @@ struct DecodedLine {
 // Decodes `count` bytes from groups of four payload characters, each character worth its code minus 32
 // (the backquote 0). Values above 63 are not masked and spill into the neighbouring byte. Characters
 // below the space, and characters missing from a payload too short for its count, are worth 0. Empty
-// for a count of 0 or below.
+// for a count of 0 or below. No data line counts beyond 223; a larger count, from a direct caller,
+// yields the first 255 bytes, all that a DecodedLine holds.
 DecodedLine DecodeLine(std::string_view payload, std::int16_t count);
 
 // Position (from 1) of the last `ch` in `text` as seen by a scan that looks at most 99 characters past

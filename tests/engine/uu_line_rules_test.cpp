@@ -79,6 +79,9 @@ TEST(DecodeLine, ReadsOnlyTheCharactersItsCountNeeds) {
     const DecodedLine padded = DecodeLine(payload + "ZZZZZZZZ", 45);
     EXPECT_EQ(plain.size, 45u);
     EXPECT_EQ(std::string(plain.view()), std::string(padded.view()));
+    // Beyond any count a line can carry, the result stops at what a decoded line holds.
+    EXPECT_EQ(DecodeLine(std::string(99, '~'), 32767).size, 255u);
+    EXPECT_EQ(DecodeLine(std::string(99, '~'), 256).size, 255u);
     for (int count = 1; count <= 223; ++count) {
         ASSERT_EQ(DecodeLine(std::string(99, '~'), static_cast<std::int16_t>(count)).size,
                   static_cast<std::size_t>(count));
