@@ -27,6 +27,7 @@
 
 #include "fake_clock.h"
 #include "faulty_file_system.h"
+#include "forwarding_file_system.h"
 #include "fuzz_support.h"
 #include "tree_snapshot.h"
 #include "uu_decode.h"
@@ -94,33 +95,21 @@ bool InsideDestination(const std::string& dest, const std::string& path) {
 }
 
 // Stops the process before the engine writes or removes anything outside the destination.
-class GuardedFileSystem final : public FileSystem {
+class GuardedFileSystem final : public test::ForwardingFileSystem {
 public:
-    GuardedFileSystem(FileSystem& inner, std::string dest) : m_inner(inner), m_dest(std::move(dest)) {}
+    GuardedFileSystem(FileSystem& inner, std::string dest)
+        : ForwardingFileSystem(inner), m_dest(std::move(dest)) {}
 
-    int OpenForRead(const std::string& path) override { return m_inner.OpenForRead(path); }
     int OpenForWrite(const std::string& path) override {
         FUZZ_CHECK(InsideDestination(m_dest, path), "write outside the destination: %s", path.c_str());
-        return m_inner.OpenForWrite(path);
-    }
-    ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override {
-        return m_inner.ReadAt(fd, buffer, count, offset);
-    }
-    ssize_t Write(int fd, const void* buffer, std::size_t count) override {
-        return m_inner.Write(fd, buffer, count);
-    }
-    bool Close(int fd) override { return m_inner.Close(fd); }
-    std::int64_t Size(int fd) override { return m_inner.Size(fd); }
-    EntryKind Lookup(const std::string& path, bool followLinks) override {
-        return m_inner.Lookup(path, followLinks);
+        return ForwardingFileSystem::OpenForWrite(path);
     }
     bool Remove(const std::string& path) override {
         FUZZ_CHECK(InsideDestination(m_dest, path), "removal outside the destination: %s", path.c_str());
-        return m_inner.Remove(path);
+        return ForwardingFileSystem::Remove(path);
     }
 
 private:
-    FileSystem& m_inner;
     std::string m_dest;
 };
 

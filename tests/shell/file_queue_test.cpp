@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <stdexcept>
 
+#include "forwarding_file_system.h"
 #include "shell_fixture.h"
 #include "uu_fixtures.h"
 
@@ -18,28 +19,14 @@ namespace {
 
 // The real file system, except that looking up a name ending in "boom.uue" throws, as an unforeseen
 // failure deep inside a run would.
-class ExplodingFileSystem final : public FileSystem {
+class ExplodingFileSystem final : public ForwardingFileSystem {
 public:
-    int OpenForRead(const std::string& path) override { return m_real.OpenForRead(path); }
-    int OpenForWrite(const std::string& path) override { return m_real.OpenForWrite(path); }
-    ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override {
-        return m_real.ReadAt(fd, buffer, count, offset);
-    }
-    ssize_t Write(int fd, const void* buffer, std::size_t count) override {
-        return m_real.Write(fd, buffer, count);
-    }
-    bool Close(int fd) override { return m_real.Close(fd); }
-    std::int64_t Size(int fd) override { return m_real.Size(fd); }
     EntryKind Lookup(const std::string& path, bool followLinks) override {
         if (path.ends_with("boom.uue")) {
             throw std::runtime_error("disk on fire");
         }
-        return m_real.Lookup(path, followLinks);
+        return ForwardingFileSystem::Lookup(path, followLinks);
     }
-    bool Remove(const std::string& path) override { return m_real.Remove(path); }
-
-private:
-    PosixFileSystem m_real;
 };
 
 // A drop of `files` as a file manager makes it, with one web address that is not a local file.

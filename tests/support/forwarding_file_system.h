@@ -1,0 +1,32 @@
+// A file system that passes every call on to another one: the base of test file systems that change
+// only a call or two (a guard, a planted failure) and leave the rest to the real thing.
+#pragma once
+
+#include "file_system.h"
+
+namespace quenbrix::test {
+
+class ForwardingFileSystem : public FileSystem {
+public:
+    explicit ForwardingFileSystem(FileSystem& inner = DefaultFileSystem()) : m_inner(inner) {}
+
+    int OpenForRead(const std::string& path) override { return m_inner.OpenForRead(path); }
+    int OpenForWrite(const std::string& path) override { return m_inner.OpenForWrite(path); }
+    ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override {
+        return m_inner.ReadAt(fd, buffer, count, offset);
+    }
+    ssize_t Write(int fd, const void* buffer, std::size_t count) override {
+        return m_inner.Write(fd, buffer, count);
+    }
+    bool Close(int fd) override { return m_inner.Close(fd); }
+    std::int64_t Size(int fd) override { return m_inner.Size(fd); }
+    EntryKind Lookup(const std::string& path, bool followLinks) override {
+        return m_inner.Lookup(path, followLinks);
+    }
+    bool Remove(const std::string& path) override { return m_inner.Remove(path); }
+
+private:
+    FileSystem& m_inner;
+};
+
+}  // namespace quenbrix::test
