@@ -25,19 +25,12 @@ std::vector<std::string> ReadAll(TFileBuffer& buffer) {
     return lines;
 }
 
-// Switches a buffer to writing raw bytes, as the decode run sets up its output.
-void SetRawWriting(TFileBuffer& buffer) {
-    buffer.ReadMode = false;
-    buffer.BinaryMode = true;
-    buffer.ResetBuffer();
-}
-
 std::vector<std::string> ReadAllOf(const std::string& bytes, bool binary) {
     TempDir dir;
     WriteFile(dir / "in", bytes);
     RecordingView view;
     TFileBuffer buffer(view);
-    buffer.BinaryMode = binary;
+    buffer.SetMode(FileAccess::Read, binary ? FileContent::Raw : FileContent::Text);
     buffer.OpenFile(dir / "in");
     EXPECT_TRUE(buffer.IsOpen);
     std::vector<std::string> lines = ReadAll(buffer);
@@ -149,7 +142,7 @@ TEST(FileBuffer, GivesTheWindowAMessageTurnBeforeEveryBlockReadAndWrite) {
     EXPECT_EQ(view.Count("process"), 4);
 
     TFileBuffer output(view, files);
-    SetRawWriting(output);
+    output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile(dir / "out");
     for (int i = 0; i < 1000; ++i) {
         output.WriteData(std::string(100, 'x'));
@@ -165,7 +158,7 @@ TEST(FileBufferRawWrite, WritesABlockOnlyWhenTheNextPieceWouldNotFit) {
     RecordingView view;
     FaultyFileSystem files;
     TFileBuffer output(view, files);
-    SetRawWriting(output);
+    output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile(dir / "out");
     const std::string piece(128, 'p');
     for (int i = 0; i < 256; ++i) {  // exactly one block
@@ -190,8 +183,7 @@ TEST(FileBufferTextWrite, EndsEachNonEmptyPieceWithCrLf) {
     TempDir dir;
     RecordingView view;
     TFileBuffer output(view);
-    output.ReadMode = false;
-    output.ResetBuffer();
+    output.SetMode(FileAccess::Write, FileContent::Text);
     output.OpenFile(dir / "out");
     output.WriteData("ab");
     output.WriteData("");
@@ -205,7 +197,7 @@ TEST(FileBufferOpen, WriteModeTruncatesAnExistingFileAndReadModeCreatesNothing) 
     WriteFile(dir / "old", "previous contents");
     RecordingView view;
     TFileBuffer output(view);
-    SetRawWriting(output);
+    output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile(dir / "old");
     output.WriteData("new");
     output.CloseFile();
@@ -236,8 +228,7 @@ TEST(FileBufferOpen, ReportsEachFailedOpenOnceAndStaysClosed) {
         SCOPED_TRACE(c.path);
         RecordingView view;
         TFileBuffer buffer(view);
-        buffer.ReadMode = c.read;
-        buffer.ResetBuffer();
+        buffer.SetMode(c.read ? FileAccess::Read : FileAccess::Write, FileContent::Text);
         buffer.OpenFile(c.path);
         EXPECT_FALSE(buffer.IsOpen);
         EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Preparing " + c.path +
@@ -259,7 +250,7 @@ TEST(FileBufferWriteFailure, AFullDiskCostsOneMessageAndTheNextFileIsWrittenNorm
     TempDir dir;
     RecordingView view;
     TFileBuffer output(view);
-    SetRawWriting(output);
+    output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile("/dev/full");
     ASSERT_TRUE(output.IsOpen);
     for (int i = 0; i < 2000; ++i) {  // several blocks' worth
@@ -281,7 +272,7 @@ TEST(FileBufferWriteFailure, KeepsACleanPrefixAfterAFailedBlock) {
     FaultyFileSystem files;
     files.FailNth(FileOp::Write, 2);
     TFileBuffer output(view, files);
-    SetRawWriting(output);
+    output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile(dir / "out");
     const std::string data = RandomBytes(4 * BlockSize, 3);
     for (std::size_t at = 0; at < data.size(); at += 128) {
@@ -315,7 +306,7 @@ TEST(FileBufferCloseFailure, ReportsAndReleasesTheFile) {
     FaultyFileSystem files;
     files.FailNth(FileOp::Close, 1);
     TFileBuffer output(view, files);
-    SetRawWriting(output);
+    output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile(dir / "a");
     output.WriteData("first");
     output.CloseFile();
@@ -347,7 +338,7 @@ WriteOutcome WriteInPieces(const std::string& data, bool writeBehind, int failNt
     FaultyFileSystem files;
     files.FailNth(FileOp::Write, failNth);
     TFileBuffer output(view, files);
-    SetRawWriting(output);
+    output.SetMode(FileAccess::Write, FileContent::Raw);
     output.WriteBehind = writeBehind;
     output.OpenFile(dir / "out");
     std::mt19937 random(static_cast<std::uint32_t>(failNth));
@@ -391,7 +382,7 @@ TEST(FileBufferWriteBehind, AFullDiskCostsOneMessageAndTheNextFileIsWritten) {
     TempDir dir;
     RecordingView view;
     TFileBuffer output(view);
-    SetRawWriting(output);
+    output.SetMode(FileAccess::Write, FileContent::Raw);
     output.WriteBehind = true;
     output.OpenFile("/dev/full");
     ASSERT_TRUE(output.IsOpen);
