@@ -31,9 +31,9 @@ enum class FileContent { Text, Raw };
 
 class TFileBuffer {
 public:
-    // Read mode, text mode, closed. The view receives the failure messages and the message turns; the
-    // file system defaults to the real one.
-    explicit TFileBuffer(DecodeView& view, FileSystem& files = DefaultFileSystem());
+    // Read mode, text mode, closed. The view receives the failure messages and the message turns; every
+    // file access goes through `files`.
+    TFileBuffer(DecodeView& view, FileSystem& files);
     // Releases a descriptor that is still open, without writing the bytes still waiting: callers that
     // want them written call CloseFile first.
     ~TFileBuffer();

@@ -61,9 +61,10 @@ CliResult Decode(const Sandbox& box, const std::string& inputName, const std::st
     std::ostringstream err;
     std::istringstream in(answers);
     FakeClock clock;
+    PosixFileSystem files;
     CliResult result;
     result.status =
-        RunCli({"-o", box.out, inputName}, {out, err, in, !answers.empty(), stderrTerminal}, clock);
+        RunCli({"-o", box.out, inputName}, {out, err, in, !answers.empty(), stderrTerminal}, clock, files);
     result.out = out.str();
     result.err = err.str();
     return result;

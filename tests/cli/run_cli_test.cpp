@@ -29,8 +29,9 @@ CliRun RunWith(const std::vector<std::string>& args, const std::string& input = 
     std::ostringstream err;
     std::istringstream in(input);
     FakeClock clock;
+    PosixFileSystem files;
     CliRun run;
-    run.status = RunCli(args, {out, err, in, stdinTerminal, stderrTerminal}, clock);
+    run.status = RunCli(args, {out, err, in, stdinTerminal, stderrTerminal}, clock, files);
     run.out = out.str();
     run.err = err.str();
     return run;

@@ -29,7 +29,8 @@ std::vector<std::string> ReadAllOf(const std::string& bytes, bool binary) {
     TempDir dir;
     WriteFile(dir / "in", bytes);
     RecordingView view;
-    TFileBuffer buffer(view);
+    PosixFileSystem files;
+    TFileBuffer buffer(view, files);
     buffer.SetMode(FileAccess::Read, binary ? FileContent::Raw : FileContent::Text);
     buffer.OpenFile(dir / "in");
     EXPECT_TRUE(buffer.IsOpen);
@@ -104,7 +105,8 @@ TEST(FileBufferTextMode, PositionCountsConsumedBytesAndFileSizeDoesNotMoveIt) {
     TempDir dir;
     WriteFile(dir / "in", "abc\r\ndef\nlast");
     RecordingView view;
-    TFileBuffer buffer(view);
+    PosixFileSystem files;
+    TFileBuffer buffer(view, files);
     buffer.OpenFile(dir / "in");
     EXPECT_EQ(buffer.ReadLine(), "abc");
     EXPECT_EQ(buffer.BufFilePos + buffer.BufPos - 1, 5);
@@ -182,7 +184,8 @@ TEST(FileBufferRawWrite, WritesABlockOnlyWhenTheNextPieceWouldNotFit) {
 TEST(FileBufferTextWrite, EndsEachNonEmptyPieceWithCrLf) {
     TempDir dir;
     RecordingView view;
-    TFileBuffer output(view);
+    PosixFileSystem files;
+    TFileBuffer output(view, files);
     output.SetMode(FileAccess::Write, FileContent::Text);
     output.OpenFile(dir / "out");
     output.WriteData("ab");
@@ -196,14 +199,15 @@ TEST(FileBufferOpen, WriteModeTruncatesAnExistingFileAndReadModeCreatesNothing) 
     TempDir dir;
     WriteFile(dir / "old", "previous contents");
     RecordingView view;
-    TFileBuffer output(view);
+    PosixFileSystem files;
+    TFileBuffer output(view, files);
     output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile(dir / "old");
     output.WriteData("new");
     output.CloseFile();
     EXPECT_EQ(ReadFile(dir / "old"), "new");
 
-    TFileBuffer input(view);
+    TFileBuffer input(view, files);
     input.OpenFile(dir / "missing");
     EXPECT_FALSE(input.IsOpen);
     EXPECT_FALSE(Exists(dir / "missing"));
@@ -227,7 +231,8 @@ TEST(FileBufferOpen, ReportsEachFailedOpenOnceAndStaysClosed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         RecordingView view;
-        TFileBuffer buffer(view);
+        PosixFileSystem files;
+        TFileBuffer buffer(view, files);
         buffer.SetMode(c.read ? FileAccess::Read : FileAccess::Write, FileContent::Text);
         buffer.OpenFile(c.path);
         EXPECT_FALSE(buffer.IsOpen);
@@ -241,7 +246,8 @@ TEST(FileBufferOpen, ReportsEachFailedOpenOnceAndStaysClosed) {
 
 TEST(FileBufferOpen, ReadingOrSizingAClosedFileThrows) {
     RecordingView view;
-    TFileBuffer buffer(view);
+    PosixFileSystem files;
+    TFileBuffer buffer(view, files);
     EXPECT_THROW(buffer.ReadLine(), std::logic_error);
     EXPECT_THROW(buffer.FileSize(), std::logic_error);
 }
@@ -249,7 +255,8 @@ TEST(FileBufferOpen, ReadingOrSizingAClosedFileThrows) {
 TEST(FileBufferWriteFailure, AFullDiskCostsOneMessageAndTheNextFileIsWrittenNormally) {
     TempDir dir;
     RecordingView view;
-    TFileBuffer output(view);
+    PosixFileSystem files;
+    TFileBuffer output(view, files);
     output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile("/dev/full");
     ASSERT_TRUE(output.IsOpen);
@@ -381,7 +388,8 @@ TEST(FileBufferWriteBehind, WritesTheSameFileAndFailsTheSameWayAsWritingAtOnce) 
 TEST(FileBufferWriteBehind, AFullDiskCostsOneMessageAndTheNextFileIsWritten) {
     TempDir dir;
     RecordingView view;
-    TFileBuffer output(view);
+    PosixFileSystem files;
+    TFileBuffer output(view, files);
     output.SetMode(FileAccess::Write, FileContent::Raw);
     output.WriteBehind = true;
     output.OpenFile("/dev/full");

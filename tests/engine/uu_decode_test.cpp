@@ -223,7 +223,8 @@ TEST(UUDecode, TheElapsedTimeOfAFailedRunIsTheTimeTheMessageWasShown) {
     TimedView view;
     FakeClock clock;
     view.clock = &clock;
-    UUDecode("/nonexistent/in.uue", "Default", DecodeEnv{view, clock});
+    PosixFileSystem files;
+    UUDecode("/nonexistent/in.uue", "Default", DecodeEnv{view, clock, files});
     const std::vector<std::string> lines = view.record.StatusLines();
     const std::vector<std::string> expected = {
         "Start Time: 12:34:56", "Finish Time: 12:34:56", "Application Elapsed: ", " Seconds      2",
