@@ -253,24 +253,34 @@ TEST(FileBufferOpen, ReadingOrSizingAClosedFileThrows) {
 }
 
 TEST(FileBufferWriteFailure, AFullDiskCostsOneMessageAndTheNextFileIsWrittenNormally) {
-    TempDir dir;
-    RecordingView view;
-    PosixFileSystem files;
-    TFileBuffer output(view, files);
-    output.SetMode(FileAccess::Write, FileContent::Raw);
-    output.OpenFile("/dev/full");
-    ASSERT_TRUE(output.IsOpen);
-    for (int i = 0; i < 2000; ++i) {  // several blocks' worth
-        output.WriteData(std::string(200, 'z'));
-    }
-    output.CloseFile();
-    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Writing Block to File"});
+    // Writing behind reports the failure later, but no less: one message, and nothing of the failed
+    // file's state left to spoil the next one.
+    for (const bool writeBehind : {false, true}) {
+        SCOPED_TRACE(writeBehind ? "writing behind" : "writing at once");
+        TempDir dir;
+        RecordingView view;
+        PosixFileSystem files;
+        TFileBuffer output(view, files);
+        output.SetMode(FileAccess::Write, FileContent::Raw);
+        output.WriteBehind = writeBehind;
+        output.OpenFile("/dev/full");
+        ASSERT_TRUE(output.IsOpen);
+        for (int i = 0; i < 5000; ++i) {  // about thirty blocks
+            output.WriteData(std::string(200, 'z'));
+        }
+        output.CloseFile();
+        EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Writing Block to File"});
 
-    output.OpenFile(dir / "next");
-    output.WriteData("fine");
-    output.CloseFile();
-    EXPECT_EQ(ReadFile(dir / "next"), "fine");
-    EXPECT_EQ(view.Messages().size(), 1u);
+        // A whole block into the empty buffer, a piece of two blocks, then a short one.
+        const std::string next = RandomBytes(3 * BlockSize, 18) + "fine";
+        output.OpenFile(dir / "next");
+        output.WriteData(std::string_view(next).substr(0, BlockSize));
+        output.WriteData(std::string_view(next).substr(BlockSize, 2 * BlockSize));
+        output.WriteData("fine");
+        output.CloseFile();
+        EXPECT_EQ(ReadFile(dir / "next"), next);
+        EXPECT_EQ(view.Messages().size(), 1u);
+    }
 }
 
 TEST(FileBufferWriteFailure, KeepsACleanPrefixAfterAFailedBlock) {
@@ -327,12 +337,6 @@ TEST(FileBufferCloseFailure, ReportsAndReleasesTheFile) {
     EXPECT_EQ(ReadFile(dir / "b"), "second");
 }
 
-}  // namespace
-}  // namespace quenbrix::test
-
-namespace quenbrix::test {
-namespace {
-
 struct WriteOutcome {
     std::string file;
     std::vector<std::string> messages;
@@ -383,29 +387,6 @@ TEST(FileBufferWriteBehind, WritesTheSameFileAndFailsTheSameWayAsWritingAtOnce) 
             EXPECT_EQ(behind.messages, std::vector<std::string>{"Error Writing Block to File"});
         }
     }
-}
-
-TEST(FileBufferWriteBehind, AFullDiskCostsOneMessageAndTheNextFileIsWritten) {
-    TempDir dir;
-    RecordingView view;
-    PosixFileSystem files;
-    TFileBuffer output(view, files);
-    output.SetMode(FileAccess::Write, FileContent::Raw);
-    output.WriteBehind = true;
-    output.OpenFile("/dev/full");
-    ASSERT_TRUE(output.IsOpen);
-    for (int i = 0; i < 5000; ++i) {
-        output.WriteData(std::string(200, 'z'));
-    }
-    output.CloseFile();
-    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Writing Block to File"});
-    const std::string next = RandomBytes(3 * BlockSize, 18);
-    output.OpenFile(dir / "next");
-    output.WriteData(next.substr(0, BlockSize));
-    output.WriteData(next.substr(BlockSize));
-    output.CloseFile();
-    EXPECT_EQ(ReadFile(dir / "next"), next);
-    EXPECT_EQ(view.Messages().size(), 1u);
 }
 
 }  // namespace
