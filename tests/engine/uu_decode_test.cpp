@@ -404,7 +404,7 @@ TEST(FormatHMS, ShowsWholeSecondsWithTwoDigitFields) {
     }
 }
 
-TEST(Status_Time, AppendsOneLinePerNonZeroComponent) {
+TEST(StatusTime, AppendsOneLinePerNonZeroComponent) {
     struct Case {
         std::int64_t nanos;
         std::vector<std::string> lines;
