@@ -129,13 +129,13 @@ TEST(RunCli, ATerminalNeverReceivesControlCharactersFromTheInput) {
 TEST(RunCli, VersionNamesTheProgramAndDecodesNothing) {
     TempDir dir;
     WriteFile(dir / "a.uue", EncodeMember("one.bin", "data"));
-    const CliRun run = RunWith({dir / "a.uue", "--version"});
+    const CliRun run = RunCliInMemory({dir / "a.uue", "--version"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, std::string("quenbrix-cli ") + QUENBRIX_PROJECT_VERSION + "\n");
     EXPECT_EQ(run.err, "");
     EXPECT_FALSE(Exists(dir / "one.bin"));
     // After "--" it is a file name like any other.
-    const CliRun file = RunWith({"--", "--version"});
+    const CliRun file = RunCliInMemory({"--", "--version"});
     EXPECT_EQ(file.status, 1);
     EXPECT_EQ(file.err, "File: --version not Found.\n");
 }
