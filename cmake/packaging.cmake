@@ -64,8 +64,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from dpkg-shlibdeps; Qt finds its platform plugins only at run time, and without
-# them the window cannot open. The desktop database (desktop-file-utils) is what tells file managers
-# and xdg-mime that Quenbrix opens .uue files.
+# them the window cannot open. xdg-mime finds the desktop entry by its MimeType line alone, but file
+# managers look the type up in the desktop database (mimeinfo.cache), which desktop-file-utils builds
+# through its trigger; a fresh machine does not have it. Which files are text/x-uuencode (*.uue) comes
+# from shared-mime-info, which Qt itself depends on.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils")
