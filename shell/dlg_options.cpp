@@ -7,7 +7,6 @@
 #include "executable_paths.h"
 #include "file_system.h"
 #include "ui_dlg_options.h"
-#include "uu_decode.h"
 
 namespace quenbrix {
 
@@ -72,12 +71,12 @@ void TDlgOptions::showEvent(QShowEvent* event) {
 }
 
 void TDlgOptions::FormShow() {
-    const bool startDefault = m_settings.StartDir == kDefaultDirMarker;
+    const bool startDefault = m_settings.StartsInExecutableDirectory();
     m_ui->cb_StartupDefault->setChecked(startDefault);
     m_ui->sle_startupdir->setText(startDefault ? ExecutableDirectory() : FromPath(m_settings.StartDir));
     m_ui->sle_startupdir->setEnabled(!startDefault);
 
-    const bool outputDefault = m_settings.DeCodeToDir == kDefaultDirMarker;
+    const bool outputDefault = m_settings.DecodesBesideInput();
     m_ui->cb_OutputDefault->setChecked(outputDefault);
     m_ui->sle_OutputDir->setText(outputDefault ? QString::fromUtf8(kInputDirectoryText)
                                                : FromPath(m_settings.DeCodeToDir));
@@ -157,9 +156,9 @@ void TDlgOptions::OKBtnClick() {
         return;
     }
     m_settings.StartDir =
-        startDefault ? std::string(kDefaultDirMarker) : ToPath(m_ui->sle_startupdir->text());
+        startDefault ? std::string(kDefaultDirSetting) : ToPath(m_ui->sle_startupdir->text());
     m_settings.DeCodeToDir =
-        outputDefault ? std::string(kDefaultDirMarker) : ToPath(m_ui->sle_OutputDir->text());
+        outputDefault ? std::string(kDefaultDirSetting) : ToPath(m_ui->sle_OutputDir->text());
     accept();
 }
 
