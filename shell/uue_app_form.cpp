@@ -16,7 +16,7 @@
 
 #include "executable_paths.h"
 #include "help_viewer.h"
-#include "program.h"
+#include "program_title.h"
 #include "settings_store.h"
 #include "ui_uue_app_form.h"
 #include "uu_decode.h"
@@ -64,7 +64,6 @@ QIcon Glyph(const QString& name) {
 TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, const QStringList& arguments,
                          QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::UUeAppForm>()), m_env(env), m_settings(settings) {
-    LoadShellResources();
     m_ui->setupUi(this);
     SetPixelFont(this, 13);
     SetPixelFont(m_ui->Lb_FilestoProcess, 12);

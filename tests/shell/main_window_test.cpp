@@ -239,6 +239,7 @@ void MainWindowTest::OpenIsDisabledWithItsGreyedGlyphDuringABatch() {
     QVERIFY(!buttonEnabled);
     // The button draws the greyed image that we drew, not one that Qt derives from the coloured one.
     const QImage greyed = QImage(":/icons/open-disabled.png").convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!greyed.isNull());  // the glyphs are built into the program
     QCOMPARE(openBtn->icon()
                  .pixmap(QSize(20, 20), QIcon::Disabled)
                  .toImage()
