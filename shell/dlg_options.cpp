@@ -5,7 +5,6 @@
 #include <QStyle>
 
 #include "executable_paths.h"
-#include "file_system.h"
 #include "ui_dlg_options.h"
 
 namespace quenbrix {
@@ -29,7 +28,7 @@ bool LeavesForAnotherControl(Qt::FocusReason reason) {
 
 }  // namespace
 
-bool DirExists(const std::string& path) {
+bool DirExists(FileSystem& files, const std::string& path) {
     if (path.empty()) {
         return false;
     }
@@ -37,15 +36,16 @@ bool DirExists(const std::string& path) {
     if (dir.size() > 1 && dir.back() == '/') {
         dir.pop_back();
     }
-    return DefaultFileSystem().Lookup(dir, true) == EntryKind::Directory;
+    return files.Lookup(dir, true) == EntryKind::Directory;
 }
 
-TDlgOptions::TDlgOptions(DirectorySettings& settings, DialogHost& dialogs, QWidget* parent)
+TDlgOptions::TDlgOptions(DirectorySettings& settings, DialogHost& dialogs, FileSystem& files, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_ui(std::make_unique<Ui::DlgOptions>()),
       m_settings(settings),
-      m_dialogs(dialogs) {
+      m_dialogs(dialogs),
+      m_files(files) {
     m_ui->setupUi(this);
     QFont bold = font();
     bold.setPixelSize(11);
@@ -140,7 +140,7 @@ bool TDlgOptions::CompleteAndTest(QLineEdit* box) {
         text += QLatin1Char('/');
         box->setText(text);
     }
-    if (DirExists(ToPath(text))) {
+    if (DirExists(m_files, ToPath(text))) {
         return true;
     }
     m_dialogs.ShowMessage(ExecutableFileName(), QString::fromUtf8(kNoSuchDirectory));

@@ -34,7 +34,7 @@ inline constexpr char kHelpFileName[] = "QUENBRIX.HLP";
 struct ShellEnv {
     DialogHost& dialogs;
     Clock& clock;
-    FileSystem& files = DefaultFileSystem();
+    FileSystem& files;
     // The help file; a name without a "/" is looked up beside the executable.
     QString helpFile = QString::fromUtf8(kHelpFileName);
     // The settings file's full path (see IniFileName in ini_file.h).

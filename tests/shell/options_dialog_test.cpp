@@ -9,6 +9,7 @@
 
 #include "dlg_options.h"
 #include "executable_paths.h"
+#include "forwarding_file_system.h"
 #include "scripted_dialogs.h"
 #include "shell_fixture.h"
 #include "temp_dir.h"
@@ -21,12 +22,24 @@ namespace {
 const QString kNoSuchDirectoryMessage =
     QStringLiteral("message: options_dialog_test | Directory does not exist.");
 
-// The dialog on the screen, with the settings it edits and the answers it gets.
+// A file system in which one directory exists that the disk does not have, and nothing else.
+class OneDirectoryFileSystem final : public ForwardingFileSystem {
+public:
+    static constexpr char kDirectory[] = "/only/in/the/dialogs/files";
+    EntryKind Lookup(const std::string& path, bool) override {
+        return path == kDirectory ? EntryKind::Directory : EntryKind::None;
+    }
+};
+
+// The dialog on the screen, with the settings it edits, the answers it gets and the file system in
+// which it looks directories up.
 struct OptionsFixture {
+    explicit OptionsFixture(FileSystem& files = DefaultFileSystem()) : dialog(settings, dialogs, files) {}
+
     TempDir dir;
     DirectorySettings settings{"Default", "Default"};
     ScriptedDialogs dialogs;
-    TDlgOptions dialog{settings, dialogs};
+    TDlgOptions dialog;
 
     template <typename T>
     T* Find(const char* name) {
@@ -66,6 +79,8 @@ private slots:
     void UntickingTheOutputBoxEmptiesItAndOkRefusesTheEmptyText();
     void LeavingAnEditedBoxCompletesAndTestsIt_data();
     void LeavingAnEditedBoxCompletesAndTestsIt();
+    void TheLeaveCheckLooksInTheDialogsFileSystem_data();
+    void TheLeaveCheckLooksInTheDialogsFileSystem();
     void TabbingThroughWithoutTypingTestsNothing();
     void EnterInAnEditBoxCompletesAndTestsOnOk_data();
     void EnterInAnEditBoxCompletesAndTestsOnOk();
@@ -188,6 +203,25 @@ void OptionsDialogTest::LeavingAnEditedBoxCompletesAndTestsIt() {
     QCOMPARE(f.settings.DeCodeToDir, f.dir.path());
 }
 
+void OptionsDialogTest::TheLeaveCheckLooksInTheDialogsFileSystem_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("only in the dialog's file system") << OneDirectoryFileSystem::kDirectory << true;
+    QTest::newRow("only on the disk") << "/tmp" << false;
+}
+
+void OptionsDialogTest::TheLeaveCheckLooksInTheDialogsFileSystem() {
+    QFETCH(QString, typed);
+    QFETCH(bool, exists);
+    OneDirectoryFileSystem files;
+    OptionsFixture f(files);
+    f.settings.DeCodeToDir = "/";
+    f.Open();
+    f.Type(f.OutputBox(), typed);
+    f.Tab();
+    QCOMPARE(f.dialogs.asked, exists ? QStringList() : QStringList{kNoSuchDirectoryMessage});
+}
+
 void OptionsDialogTest::TabbingThroughWithoutTypingTestsNothing() {
     OptionsFixture f;
     f.settings = {"/no/such/start/", "/no/such/output/"};
@@ -283,7 +317,7 @@ void OptionsDialogTest::DirExistsTakesDirectoriesOnly() {
     WriteFile(dir / "file", "x");
     const std::string full =
         path.isEmpty() || path.startsWith('/') ? path.toStdString() : dir / path.toStdString();
-    QCOMPARE(DirExists(full), exists);
+    QCOMPARE(DirExists(DefaultFileSystem(), full), exists);
 }
 
 void OptionsDialogTest::PreferencesShowsTheDialogModally() {
