@@ -59,6 +59,10 @@ QIcon Glyph(const QString& name) {
     return icon;
 }
 
+// The engine's decode run. Inside TUUeAppForm the window's own UUDecode, which hands it one queued
+// file, hides this name; the design gives both.
+constexpr auto& EngineUUDecode = UUDecode;
+
 }  // namespace
 
 TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, const QStringList& arguments,
@@ -181,7 +185,7 @@ void TUUeAppForm::RestoreIfMinimised() {
 static_assert(kDefaultDirMarker == kDefaultDirSetting);
 
 void TUUeAppForm::UUDecode(const QString& fileName) {
-    quenbrix::UUDecode(ToPath(fileName), m_settings.DeCodeToDir, DecodeEnv{*this, m_env.clock, m_env.files});
+    EngineUUDecode(ToPath(fileName), m_settings.DeCodeToDir, DecodeEnv{*this, m_env.clock, m_env.files});
 }
 
 // ---- commands ----

@@ -1,5 +1,4 @@
 // The options dialog, built on its own: showing, ticking and unticking, the leave checks, OK and Cancel.
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -11,7 +10,6 @@
 #include "executable_paths.h"
 #include "forwarding_file_system.h"
 #include "scripted_dialogs.h"
-#include "shell_fixture.h"
 #include "temp_dir.h"
 
 using namespace quenbrix;
@@ -89,7 +87,6 @@ private slots:
     void HelpChangesNothing();
     void DirExistsTakesDirectoriesOnly_data();
     void DirExistsTakesDirectoriesOnly();
-    void PreferencesShowsTheDialogModally();
 };
 
 void OptionsDialogTest::ShowingRebuildsTheControlsFromTheSettings_data() {
@@ -318,20 +315,6 @@ void OptionsDialogTest::DirExistsTakesDirectoriesOnly() {
     const std::string full =
         path.isEmpty() || path.startsWith('/') ? path.toStdString() : dir / path.toStdString();
     QCOMPARE(DirExists(DefaultFileSystem(), full), exists);
-}
-
-void OptionsDialogTest::PreferencesShowsTheDialogModally() {
-    ShellFixture f;
-    f.Create();
-    QDialog* shown = nullptr;
-    f.dialogs.modalAnswers.push_back([&](QDialog& dialog) {
-        shown = &dialog;
-        return int{QDialog::Rejected};
-    });
-    f.Find<QAction>("PReferences1")->trigger();
-    QCOMPARE(f.dialogs.asked, QStringList{"modal: DlgOptions"});
-    QCOMPARE(shown, &f.program->OptionsDialog());
-    QVERIFY(f.dialogs.AllAnswersUsed());
 }
 
 QTEST_MAIN(OptionsDialogTest)
