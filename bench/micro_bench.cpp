@@ -114,9 +114,10 @@ void BM_ReadLine(benchmark::State& state) {
     }
     close(fd);
     SilentView view;
+    PosixFileSystem files;
     std::int64_t lines = 0;
     for (auto _ : state) {
-        TFileBuffer input(view);
+        TFileBuffer input(view, files);
         input.OpenFile(path);
         while (!input.EndOfFile) {
             benchmark::DoNotOptimize(input.ReadLine());

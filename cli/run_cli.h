@@ -14,7 +14,6 @@ inline constexpr std::string_view kCliUsage = "Usage: quenbrix-cli [-o DIR] FILE
 
 // Decodes every FILE of `args` (the arguments without the program name) in order. Returns 0 when no
 // message was shown and no member skipped, 1 otherwise, 2 for a usage error.
-int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& clock,
-           FileSystem& files = DefaultFileSystem());
+int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& clock, FileSystem& files);
 
 }  // namespace quenbrix

@@ -11,8 +11,8 @@ bool WriteAll(FileSystem& files, int fd, const char* data, std::size_t size) {
                         data, size);
 }
 
-BlockWriter::BlockWriter(FileSystem& files)
-    : m_files(files), m_data(kQueued * kMaxBlock), m_thread([this] { Run(); }) {}
+BlockWriter::BlockWriter(FileSystem& files, std::size_t maxBlock)
+    : m_files(files), m_maxBlock(maxBlock), m_data(kQueued * maxBlock), m_thread([this] { Run(); }) {}
 
 BlockWriter::~BlockWriter() {
     {

@@ -21,17 +21,17 @@ bool WriteAll(FileSystem& files, int fd, const char* data, std::size_t size);
 
 class BlockWriter {
 public:
-    static constexpr std::size_t kMaxBlock = 32768;
     // Blocks that may wait to be written; Submit waits for room beyond that.
     static constexpr std::size_t kQueued = 16;
 
-    explicit BlockWriter(FileSystem& files);
+    // Takes blocks of up to `maxBlock` bytes.
+    BlockWriter(FileSystem& files, std::size_t maxBlock);
     // Writes what is still queued, then stops the helper.
     ~BlockWriter();
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
 
-    // Queues `size` (at most kMaxBlock) bytes of `data` for writing to `fd`. Returns false, and queues
+    // Queues `size` (at most maxBlock) bytes of `data` for writing to `fd`. Returns false, and queues
     // nothing, when a block submitted earlier failed to be written; that failure is then reported.
     bool Submit(int fd, const char* data, std::size_t size);
 
@@ -50,9 +50,10 @@ private:
     void WriteHead(std::unique_lock<std::mutex>& lock);
     // For the caller: writes the oldest block itself when the helper is not at it, else waits for it.
     void WriteOrWait(std::unique_lock<std::mutex>& lock);
-    char* Slot(std::size_t index) { return m_data.data() + index % kQueued * kMaxBlock; }
+    char* Slot(std::size_t index) { return m_data.data() + index % kQueued * m_maxBlock; }
 
     FileSystem& m_files;
+    const std::size_t m_maxBlock;
     std::vector<char> m_data;
     Block m_blocks[kQueued];
     // Blocks [m_head, m_tail) are queued; m_head is the one being written.

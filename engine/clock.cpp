@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace quenbrix {
 
@@ -24,13 +25,15 @@ std::int64_t ReadMonotonic() {
 
 }  // namespace
 
-// The helper thread and what it shares with the reader. The helper stores the clock into `m_now` once
-// a tick for as long as its lease runs (`m_until`); a reader that finds the last sample within the lease
-// takes it, which costs two loads and no store, and otherwise reads the system clock itself and renews
-// the lease, waking the helper if it had gone to sleep. So the helper ticks only while someone reads,
-// and a reading after a pause is current.
+// The helper thread and what it shares with the reader. The helper stores a sample of the source into
+// `m_now` once a tick for as long as its lease runs (`m_until`); a reader that finds the last sample
+// within the lease takes it, which costs two loads and no store, and otherwise samples the source itself
+// and renews the lease, waking the helper if it had gone to sleep. So the helper ticks only while someone
+// reads, and a reading after a pause is current.
 class SystemClock::Ticker {
 public:
+    explicit Ticker(Source source) : m_source(std::move(source)) {}
+
     ~Ticker() {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -54,7 +57,7 @@ private:
     // Kept out of line so that the common path stays a handful of instructions.
     [[gnu::noinline]] std::int64_t Renew() {
         std::lock_guard<std::mutex> lock(m_mutex);
-        const std::int64_t now = ReadMonotonic();
+        const std::int64_t now = m_source();
         m_now.store(now, std::memory_order_relaxed);
         m_until.store(now + kLeaseNanos, std::memory_order_relaxed);
         if (!m_thread.joinable()) {
@@ -77,7 +80,7 @@ private:
             if (m_wake.wait_for(lock, std::chrono::nanoseconds(kTickNanos), [this] { return m_stop; })) {
                 break;
             }
-            m_now.store(ReadMonotonic(), std::memory_order_relaxed);
+            m_now.store(m_source(), std::memory_order_relaxed);
         }
     }
 
@@ -85,12 +88,15 @@ private:
     alignas(64) std::atomic<std::int64_t> m_now{0};
     std::atomic<std::int64_t> m_until{0};
     alignas(64) std::mutex m_mutex;
+    const Source m_source;
     std::condition_variable m_wake;
     bool m_stop = false;
     std::thread m_thread;
 };
 
-SystemClock::SystemClock() : m_ticker(std::make_unique<Ticker>()) {}
+SystemClock::SystemClock() : SystemClock(ReadMonotonic) {}
+
+SystemClock::SystemClock(Source source) : m_ticker(std::make_unique<Ticker>(std::move(source))) {}
 
 SystemClock::~SystemClock() = default;
 

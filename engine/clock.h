@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 namespace quenbrix {
@@ -29,7 +30,13 @@ public:
 // but unbiased, so sums over many short calls come out right on average.
 class SystemClock final : public Clock {
 public:
+    // Where the samples come from: nanoseconds on a clock that never goes back.
+    using Source = std::function<std::int64_t()>;
+
+    // Samples the machine's monotonic clock.
     SystemClock();
+    // Samples `source` instead, so that a test can move time without waiting for it.
+    explicit SystemClock(Source source);
     ~SystemClock() override;
     SystemClock(const SystemClock&) = delete;
     SystemClock& operator=(const SystemClock&) = delete;

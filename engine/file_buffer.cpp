@@ -27,6 +27,12 @@ TFileBuffer::~TFileBuffer() {
     }
 }
 
+void TFileBuffer::SetMode(FileAccess access, FileContent content) {
+    ReadMode = access == FileAccess::Read;
+    BinaryMode = content == FileContent::Raw;
+    ResetBuffer();
+}
+
 void TFileBuffer::ResetBuffer() {
     BufCount = 0;
     BufPos = ReadMode ? 0 : 1;
@@ -171,7 +177,7 @@ void TFileBuffer::FlushBuffer() {
     if (IsOpen && !m_writeFailed) {
         if (WriteBehind && BufCount > 0) {
             if (!m_writer) {
-                m_writer = std::make_unique<BlockWriter>(m_files);
+                m_writer = std::make_unique<BlockWriter>(m_files, BlockSize);
             }
             if (!m_writer->Submit(DataFile, Buffer.data(), BufCount)) {
                 WriteFailed();  // an earlier block of this file

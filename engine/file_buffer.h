@@ -25,19 +25,27 @@ inline constexpr std::size_t kMaxLineLength = 255;
 // Longest raw chunk handed out by one ReadLine.
 inline constexpr std::size_t kMaxRawChunk = 254;
 
+// Which way a TFileBuffer uses its file, and whether it hands out text lines or raw bytes.
+enum class FileAccess { Read, Write };
+enum class FileContent { Text, Raw };
+
 class TFileBuffer {
 public:
-    // Read mode, text mode, closed. The view receives the failure messages and the message turns; the
-    // file system defaults to the real one.
-    explicit TFileBuffer(DecodeView& view, FileSystem& files = DefaultFileSystem());
+    // Read mode, text mode, closed. The view receives the failure messages and the message turns; every
+    // file access goes through `files`.
+    TFileBuffer(DecodeView& view, FileSystem& files);
     // Releases a descriptor that is still open, without writing the bytes still waiting: callers that
     // want them written call CloseFile first.
     ~TFileBuffer();
     TFileBuffer(const TFileBuffer&) = delete;
     TFileBuffer& operator=(const TFileBuffer&) = delete;
 
-    // BufCount 0, BufPos 0 (read mode) or 1 (write mode), BufFilePos 0, EndOfFile false. Call after
-    // changing ReadMode. The file itself is not touched.
+    // Sets ReadMode and BinaryMode, then resets the buffer, whose start position depends on the mode.
+    // Call while no file is open: bytes still waiting to be written are dropped.
+    void SetMode(FileAccess access, FileContent content);
+
+    // BufCount 0, BufPos 0 (read mode) or 1 (write mode), BufFilePos 0, EndOfFile false. The file
+    // itself is not touched.
     void ResetBuffer();
 
     // Opens `name` for reading (read mode) or creates/truncates it for writing (write mode). Call only
@@ -89,12 +97,14 @@ public:
     std::int64_t BufFilePos = 0;
     bool EndOfFile = false;
     bool IsOpen = false;
-    bool ReadMode = true;
-    bool BinaryMode = false;
     // Write mode: write each block on a helper thread (see FlushBuffer). Off on construction.
     bool WriteBehind = false;
 
 private:
+    // Set through SetMode, so that the buffer state always matches them.
+    bool ReadMode = true;
+    bool BinaryMode = false;
+
     void ShowFailure(std::string_view message);
     void WriteFailed();
 

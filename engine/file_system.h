@@ -52,7 +52,7 @@ public:
     bool Remove(const std::string& path) override;
 };
 
-// One shared instance of the real file system, for callers that do not inject their own.
+// One shared instance of the real file system, for the programs' main functions to pass in.
 FileSystem& DefaultFileSystem();
 
 }  // namespace quenbrix

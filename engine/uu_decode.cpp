@@ -28,9 +28,7 @@ public:
           m_env(env),
           m_input(env.view, env.files),
           m_output(env.view, env.files) {
-        m_output.ReadMode = false;
-        m_output.BinaryMode = true;
-        m_output.ResetBuffer();
+        m_output.SetMode(FileAccess::Write, FileContent::Raw);
         // Each member's blocks go out while the next one is decoded.
         m_output.WriteBehind = true;
     }

@@ -23,7 +23,7 @@ inline constexpr std::string_view kDefaultDirMarker = "Default";
 struct DecodeEnv {
     DecodeView& view;
     Clock& clock;
-    FileSystem& files = DefaultFileSystem();
+    FileSystem& files;
 };
 
 // Decodes every member of `fileName` into the destination directory: the input's own directory when

@@ -29,6 +29,7 @@
 #include "faulty_file_system.h"
 #include "forwarding_file_system.h"
 #include "fuzz_support.h"
+#include "statistics_block.h"
 #include "tree_snapshot.h"
 #include "uu_decode.h"
 
@@ -268,11 +269,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     test::FakeClock clock;
     UUDecode(inputPath, inDestination ? "Default" : s.dest, DecodeEnv{view, clock, files});
 
-    const std::vector<std::string> statistics = {
-        "Start Time: 12:34:56",  "Finish Time: 12:34:56", "Application Elapsed: ",
-        "  Read Time Elapsed: ", " Write Time Elapsed: ", "Decode Time Elapsed: ",
-    };
-    FUZZ_CHECK(view.statusLines == statistics, "status list of %zu lines", view.statusLines.size());
+    FUZZ_CHECK(view.statusLines == test::EmptyStatisticsLines(), "status list of %zu lines",
+               view.statusLines.size());
     FUZZ_CHECK(view.restored, "the run did not end with its closing block");
     int faultMessages = 0;
     int notReplaced = 0;

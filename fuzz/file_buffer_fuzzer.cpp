@@ -78,7 +78,7 @@ void FuzzRead(InputReader& input, bool raw, int sizeEvery) {
 
     CountingView view;
     TFileBuffer buffer(view, files);
-    buffer.BinaryMode = raw;
+    buffer.SetMode(FileAccess::Read, raw ? FileContent::Raw : FileContent::Text);
     buffer.OpenFile("in");
     FUZZ_CHECK(buffer.IsOpen, "open failed");
     std::size_t calls = 0;
@@ -141,9 +141,7 @@ void FuzzWrite(InputReader& input, bool raw) {
     files.failWriteNth = failNth;
     CountingView view;
     TFileBuffer buffer(view, files);
-    buffer.ReadMode = false;
-    buffer.BinaryMode = raw;
-    buffer.ResetBuffer();
+    buffer.SetMode(FileAccess::Write, raw ? FileContent::Raw : FileContent::Text);
     buffer.OpenFile("out");
     FUZZ_CHECK(buffer.IsOpen, "open failed");
     for (int r = 0; r < repeats; ++r) {

@@ -12,23 +12,18 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "fake_clock.h"
+#include "cli_runner.h"
 #include "file_buffer.h"
-#include "run_cli.h"
+#include "statistics_block.h"
 #include "temp_dir.h"
 #include "tree_snapshot.h"
 #include "uu_fixtures.h"
 
 namespace quenbrix::test {
 namespace {
-
-const std::string kStatistics =
-    "Start Time: 12:34:56\nFinish Time: 12:34:56\nApplication Elapsed: \n  Read Time Elapsed: \n"
-    " Write Time Elapsed: \nDecode Time Elapsed: \n";
 
 // A sandbox two directories deep, so that a name climbing out of the output directory would still land
 // inside it and be seen: BASE/deep/er/{in,out,outside}/.
@@ -49,24 +44,11 @@ struct Sandbox {
     std::string Rel(const std::string& path) const { return path.substr(base.path().size()); }
 };
 
-struct CliResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CliResult Decode(const Sandbox& box, const std::string& inputName, const std::string& answers = {},
-                 bool stderrTerminal = false) {
-    std::ostringstream out;
-    std::ostringstream err;
-    std::istringstream in(answers);
-    FakeClock clock;
-    CliResult result;
-    result.status =
-        RunCli({"-o", box.out, inputName}, {out, err, in, !answers.empty(), stderrTerminal}, clock);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
+// Decodes `inputName` into the sandbox's output directory; answers to the save question make standard
+// input a terminal.
+CliRun Decode(const Sandbox& box, const std::string& inputName, const std::string& answers = {},
+              bool stderrTerminal = false) {
+    return RunCliInMemory({"-o", box.out, inputName}, answers, !answers.empty(), stderrTerminal);
 }
 
 class HostileInput : public ::testing::Test {
@@ -149,7 +131,7 @@ TEST_F(HostileInput, MemberNamesNeverLeaveTheOutputDirectory) {
         Sandbox box;
         WriteFile(box.in + "in.uue", EncodeMember(c.name, "data of " + std::string(c.label)));
         const TreeSnapshot before = SnapshotTree(box.base.path());
-        const CliResult run = Decode(box, box.in + "in.uue");
+        const CliRun run = Decode(box, box.in + "in.uue");
 
         std::string err = c.err;
         if (const std::size_t at = err.find("OUT"); at != std::string::npos) {
@@ -157,7 +139,7 @@ TEST_F(HostileInput, MemberNamesNeverLeaveTheOutputDirectory) {
         }
         EXPECT_EQ(run.err, err);
         EXPECT_EQ(run.status, err.empty() ? 0 : 1);
-        EXPECT_EQ(run.out, kStatistics);
+        EXPECT_EQ(run.out, EmptyStatisticsText());
         ExpectOnly(box, before, c.file.empty() ? std::set<std::string>{} : std::set<std::string>{c.file});
         if (!c.file.empty()) {
             EXPECT_EQ(ReadFile(box.out + c.file), "data of " + std::string(c.label));
@@ -211,7 +193,7 @@ TEST_F(HostileInput, WhateverStandsAtTheOutputPathIsKeptUnlessTheUserNamesItAndN
         // A second member shows whether the run went on.
         WriteFile(box.in + "in.uue", EncodeMember("x", "member data") + EncodeMember("next", "more"));
         const TreeSnapshot before = SnapshotTree(box.base.path());
-        const CliResult run = Decode(box, box.in + "in.uue", c.confirm ? path + "\n" : "");
+        const CliRun run = Decode(box, box.in + "in.uue", c.confirm ? path + "\n" : "");
 
         std::string err = c.err;
         for (std::size_t at; (at = err.find("OUT")) != std::string::npos;) {
@@ -219,7 +201,7 @@ TEST_F(HostileInput, WhateverStandsAtTheOutputPathIsKeptUnlessTheUserNamesItAndN
         }
         EXPECT_EQ(run.err, err);
         EXPECT_EQ(run.status, c.writes ? 0 : 1);
-        EXPECT_EQ(run.out, kStatistics);
+        EXPECT_EQ(run.out, EmptyStatisticsText());
         // Naming a directory stops the run, so the next member is not written then.
         const bool runStopped = c.planted == Planted::Directory && c.confirm;
         std::set<std::string> created;
@@ -248,7 +230,7 @@ TEST_F(HostileInput, TheModeFieldNeverSetsPermissionBits) {
         WriteFile(box.in + "in.uue", WithMode("4755", EncodeMember("s", "set-user-ID")) +
                                          WithMode("6777", EncodeMember("t", "set-group-ID, sticky")) +
                                          WithMode("99z", EncodeMember("v", "not a mode")));
-        const CliResult run = Decode(box, box.in + "in.uue");
+        const CliRun run = Decode(box, box.in + "in.uue");
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(ListDir(box.out), (std::vector<std::string>{"s.uud", "t.uud", "v.uud"}));
@@ -307,10 +289,10 @@ TEST_F(HostileInput, HugeAndNulInputsEndWithTheStatisticsAndWriteOnlyTheirMember
         Sandbox box;
         c.make(box.in + "in.uue");
         const TreeSnapshot before = SnapshotTree(box.base.path());
-        const CliResult run = Decode(box, box.in + "in.uue");
+        const CliRun run = Decode(box, box.in + "in.uue");
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(run.out, kStatistics);
+        EXPECT_EQ(run.out, EmptyStatisticsText());
         ExpectOnly(box, before, c.created);
         for (const std::string& name : c.created) {
             EXPECT_EQ(ReadFile(box.out + name), c.output);
@@ -321,10 +303,10 @@ TEST_F(HostileInput, HugeAndNulInputsEndWithTheStatisticsAndWriteOnlyTheirMember
 TEST_F(HostileInput, ADeviceThatNeverEndsIsReadAsTheEmptyFileItsSizeSays) {
     Sandbox box;
     const TreeSnapshot before = SnapshotTree(box.base.path());
-    const CliResult run = Decode(box, "/dev/zero");
+    const CliRun run = Decode(box, "/dev/zero");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, kStatistics);
+    EXPECT_EQ(run.out, EmptyStatisticsText());
     ExpectOnly(box, before, {});
 }
 
@@ -347,9 +329,9 @@ TEST_F(HostileInput, ASparseInputOf3GiBDecodesItsLastMemberWithProgressPast2GiB)
     const std::string data = RandomBytes(1000, 9);
     WriteSparseFile(box.in + "in.uue", std::int64_t{3} << 30, "\n" + EncodeMember("far.bin", data));
     const TreeSnapshot before = SnapshotTree(box.base.path());
-    const CliResult run = Decode(box, box.in + "in.uue", "", true);
+    const CliRun run = Decode(box, box.in + "in.uue", "", true);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, kStatistics);
+    EXPECT_EQ(run.out, EmptyStatisticsText());
     ExpectOnly(box, before, {"far.bin"});
     EXPECT_EQ(ReadFile(box.out + "far.bin"), data);
 

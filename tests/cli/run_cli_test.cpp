@@ -2,39 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "fake_clock.h"
+#include "cli_runner.h"
+#include "statistics_block.h"
 #include "temp_dir.h"
 #include "uu_fixtures.h"
 
 namespace quenbrix::test {
 namespace {
-
-const std::string kStatistics =
-    "Start Time: 12:34:56\nFinish Time: 12:34:56\nApplication Elapsed: \n  Read Time Elapsed: \n"
-    " Write Time Elapsed: \nDecode Time Elapsed: \n";
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunWith(const std::vector<std::string>& args, const std::string& input = {},
-               bool stdinTerminal = false, bool stderrTerminal = false) {
-    std::ostringstream out;
-    std::ostringstream err;
-    std::istringstream in(input);
-    FakeClock clock;
-    CliRun run;
-    run.status = RunCli(args, {out, err, in, stdinTerminal, stderrTerminal}, clock);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
 
 TEST(RunCli, RejectsBadCommandLinesWithTheUsageLine) {
     const std::vector<std::vector<std::string>> bad = {
@@ -42,12 +19,12 @@ TEST(RunCli, RejectsBadCommandLinesWithTheUsageLine) {
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
-        const CliRun run = RunWith(args);
+        const CliRun run = RunCliInMemory(args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, std::string(kCliUsage) + "\n");
         EXPECT_EQ(run.out, "");
     }
-    const CliRun help = RunWith({"--help"});
+    const CliRun help = RunCliInMemory({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(std::string(kCliUsage) + "\n", 0), 0u);
     EXPECT_EQ(help.err, "");
@@ -59,9 +36,9 @@ TEST(RunCli, DecodesEachFileInOrderIntoTheOutputDirectory) {
     WriteFile(dir / "a.uue", EncodeMember("one.bin", "first file"));
     WriteFile(dir / "b.uue", EncodeMember("two.bin", "second file"));
     const std::string outDir = out.path().substr(0, out.path().size() - 1);  // no trailing "/"
-    const CliRun run = RunWith({"-o", outDir, dir / "a.uue", dir / "b.uue"});
+    const CliRun run = RunCliInMemory({"-o", outDir, dir / "a.uue", dir / "b.uue"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, kStatistics + kStatistics);
+    EXPECT_EQ(run.out, EmptyStatisticsText() + EmptyStatisticsText());
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ReadFile(out / "one.bin"), "first file");
     EXPECT_EQ(ReadFile(out / "two.bin"), "second file");
@@ -71,7 +48,7 @@ TEST(RunCli, DecodesEachFileInOrderIntoTheOutputDirectory) {
 TEST(RunCli, WithoutOutputDirectoryWritesBesideTheInputAndAcceptsNamesAfterDoubleDash) {
     TempDir dir;
     WriteFile(dir / "-odd.uue", EncodeMember("m.bin", "data"));
-    const CliRun run = RunWith({"--", dir / "-odd.uue"});
+    const CliRun run = RunCliInMemory({"--", dir / "-odd.uue"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ReadFile(dir / "m.bin"), "data");
 }
@@ -79,10 +56,10 @@ TEST(RunCli, WithoutOutputDirectoryWritesBesideTheInputAndAcceptsNamesAfterDoubl
 TEST(RunCli, AMissingFileIsReportedAndTheNextOneStillDecoded) {
     TempDir dir;
     WriteFile(dir / "b.uue", EncodeMember("two.bin", "second"));
-    const CliRun run = RunWith({dir / "missing.uue", dir / "b.uue"});
+    const CliRun run = RunCliInMemory({dir / "missing.uue", dir / "b.uue"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "File: " + dir / "missing.uue" + " not Found.\n");
-    EXPECT_EQ(run.out, kStatistics + kStatistics);
+    EXPECT_EQ(run.out, EmptyStatisticsText() + EmptyStatisticsText());
     EXPECT_EQ(ReadFile(dir / "two.bin"), "second");
 }
 
@@ -109,7 +86,7 @@ TEST(RunCli, AnExistingOutputIsAskedAboutOnATerminalAndSkippedOtherwise) {
         if (c.writesNewName) {
             answer = dir / answer;
         }
-        const CliRun run = RunWith({dir / "in.uue"}, answer, c.stdinTerminal);
+        const CliRun run = RunCliInMemory({dir / "in.uue"}, answer, c.stdinTerminal);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(ReadFile(dir / "x.bin"), "old data");
         if (c.writesNewName) {
@@ -126,16 +103,16 @@ TEST(RunCli, AnExistingOutputIsAskedAboutOnATerminalAndSkippedOtherwise) {
 TEST(RunCli, DrawsALiveProgressLineOnlyOnATerminalAndClearsIt) {
     TempDir dir;
     WriteFile(dir / "in.uue", EncodeMember("pic.gif", RandomBytes(5000, 1)));
-    const CliRun quiet = RunWith({dir / "in.uue"});
+    const CliRun quiet = RunCliInMemory({dir / "in.uue"});
     EXPECT_EQ(quiet.err, "");
 
     TempDir out;
-    const CliRun live = RunWith({"-o", out.path(), dir / "in.uue"}, "", false, true);
+    const CliRun live = RunCliInMemory({"-o", out.path(), dir / "in.uue"}, "", false, true);
     EXPECT_EQ(live.status, 0);
     EXPECT_NE(live.err.find("Decoding: pic.gif"), std::string::npos);
     EXPECT_NE(live.err.find("100%  elapsed 00:00:00  remaining 00:00:00"), std::string::npos);
     EXPECT_EQ(live.err.substr(live.err.size() - 4), "\r\x1b[K");  // cleared when the file ends
-    EXPECT_EQ(live.out, kStatistics);
+    EXPECT_EQ(live.out, EmptyStatisticsText());
 }
 
 TEST(RunCli, ATerminalNeverReceivesControlCharactersFromTheInput) {
@@ -143,7 +120,7 @@ TEST(RunCli, ATerminalNeverReceivesControlCharactersFromTheInput) {
     TempDir out;
     // The extension keeps its characters, so a hostile name can carry an escape sequence.
     WriteFile(dir / "in.uue", EncodeMember("x.\x1b]0;owned\x07", "data"));
-    const CliRun run = RunWith({"-o", out / "missing", dir / "in.uue"}, "", false, true);
+    const CliRun run = RunCliInMemory({"-o", out / "missing", dir / "in.uue"}, "", false, true);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.find('\x07'), std::string::npos);
     EXPECT_NE(run.err.find("x.?]0;owned? for Write."), std::string::npos);

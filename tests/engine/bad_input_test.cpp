@@ -38,7 +38,8 @@ TEST(BadInput, JunkIsPassedOverSilentlyAndMembersAroundItStillDecode) {
         WriteFile(dir / "in.uue", c.input);
         RecordingView view;
         FakeClock clock;
-        UUDecode(dir / "in.uue", "Default", DecodeEnv{view, clock});
+        PosixFileSystem files;
+        UUDecode(dir / "in.uue", "Default", DecodeEnv{view, clock, files});
         EXPECT_EQ(ListDir(dir.path()), c.files);
         EXPECT_EQ(view.Messages(), std::vector<std::string>{});
         EXPECT_EQ(view.StatusLines().back(), "Decode Time Elapsed: ");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace quenbrix::test {
@@ -30,15 +31,63 @@ TEST(SystemClock, FollowsRealTimeAndNeverGoesBack) {
     EXPECT_GE(last - clockStart, 25'000'000);
 }
 
+// A time source that the test moves by hand; it counts the samples taken from it.
+class ManualSource {
+public:
+    std::int64_t Sample() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_samples;
+        return m_now;
+    }
+    // Moves the time to `now` and returns how many samples were taken before.
+    int MoveTo(std::int64_t now) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_now = now;
+        return m_samples;
+    }
+    int Samples() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_samples;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::int64_t m_now = 0;
+    int m_samples = 0;
+};
+
+// Polls `done` until it holds or ten seconds have passed; true when it held.
+template <typename Done>
+bool WaitUntil(Done done) {
+    const std::int64_t deadline = RealNanos() + 10'000'000'000;
+    while (!done()) {
+        if (RealNanos() > deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 TEST(SystemClock, IsCurrentAgainAfterAnIdlePause) {
-    SystemClock clock;
-    const std::int64_t before = clock.MonotonicNanos();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the helper goes to sleep
-    const std::int64_t realBefore = RealNanos();
-    const std::int64_t after = clock.MonotonicNanos();
-    EXPECT_GE(after - before, 400'000'000);
-    // The first reading after the pause comes from the system clock itself, so it is not stale.
-    EXPECT_LE(std::llabs(after - realBefore), 50'000'000);
+    ManualSource source;
+    SystemClock clock([&source] { return source.Sample(); });
+    // The first reading takes the source itself and gives the helper a lease of 200 ms.
+    ASSERT_EQ(clock.MonotonicNanos(), 0);
+    // Nobody reads while time moves past the lease: the helper's next sample is 250 ms, and with the
+    // lease over it goes to sleep, leaving that sample behind.
+    const int samplesBefore = source.MoveTo(250'000'000);
+    ASSERT_TRUE(WaitUntil([&source, samplesBefore] { return source.Samples() > samplesBefore; }));
+    source.MoveTo(400'000'000);
+    // A reading may still be the sample before 250 ms until the helper has stored that one (it is then
+    // a tick stale, as any reading may be); from then on the run-out lease must make the reading take
+    // the source itself rather than the sample left behind.
+    std::int64_t reading = 0;
+    ASSERT_TRUE(WaitUntil([&clock, &reading] {
+        reading = clock.MonotonicNanos();
+        return reading != 0;
+    }));
+    EXPECT_EQ(reading, 400'000'000);
 }
 
 }  // namespace

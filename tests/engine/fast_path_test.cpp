@@ -168,7 +168,8 @@ TEST(FileBufferTextMode, FastLineSplittingMatchesTheByteByByteRule) {
         TempDir dir;
         WriteFile(dir / "in", file);
         RecordingView view;
-        TFileBuffer buffer(view);
+        PosixFileSystem files;
+        TFileBuffer buffer(view, files);
         buffer.OpenFile(dir / "in");
         ASSERT_TRUE(buffer.IsOpen);
         std::vector<std::pair<std::string, std::int64_t>> lines;

@@ -14,6 +14,7 @@
 #include "faulty_file_system.h"
 #include "file_buffer.h"
 #include "recording_view.h"
+#include "statistics_block.h"
 #include "temp_dir.h"
 #include "uu_decode.h"
 #include "uu_fixtures.h"
@@ -22,11 +23,6 @@ namespace quenbrix::test {
 namespace {
 
 using Outputs = std::map<std::string, std::string>;
-
-const std::vector<std::string> kStatistics = {
-    "Start Time: 12:34:56",  "Finish Time: 12:34:56", "Application Elapsed: ",
-    "  Read Time Elapsed: ", " Write Time Elapsed: ", "Decode Time Elapsed: ",
-};
 
 // Three members: the first and the third need two output blocks each, the second is written whole by
 // its close; together they make an input of four blocks.
@@ -64,7 +60,7 @@ struct FaultRun {
     }
     // Checks that hold after every run, whatever failed.
     void ExpectRanToItsEnd() const {
-        EXPECT_EQ(view.StatusLines(), kStatistics);
+        EXPECT_EQ(view.StatusLines(), EmptyStatisticsLines());
         EXPECT_EQ(view.calls.back(), "restore");
         EXPECT_EQ(files.OpenCount(), 0u);
         EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"in.uue", "out"}));

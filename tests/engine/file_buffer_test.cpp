@@ -25,19 +25,13 @@ std::vector<std::string> ReadAll(TFileBuffer& buffer) {
     return lines;
 }
 
-// Switches a buffer to writing raw bytes, as the decode run sets up its output.
-void SetRawWriting(TFileBuffer& buffer) {
-    buffer.ReadMode = false;
-    buffer.BinaryMode = true;
-    buffer.ResetBuffer();
-}
-
 std::vector<std::string> ReadAllOf(const std::string& bytes, bool binary) {
     TempDir dir;
     WriteFile(dir / "in", bytes);
     RecordingView view;
-    TFileBuffer buffer(view);
-    buffer.BinaryMode = binary;
+    PosixFileSystem files;
+    TFileBuffer buffer(view, files);
+    buffer.SetMode(FileAccess::Read, binary ? FileContent::Raw : FileContent::Text);
     buffer.OpenFile(dir / "in");
     EXPECT_TRUE(buffer.IsOpen);
     std::vector<std::string> lines = ReadAll(buffer);
@@ -111,7 +105,8 @@ TEST(FileBufferTextMode, PositionCountsConsumedBytesAndFileSizeDoesNotMoveIt) {
     TempDir dir;
     WriteFile(dir / "in", "abc\r\ndef\nlast");
     RecordingView view;
-    TFileBuffer buffer(view);
+    PosixFileSystem files;
+    TFileBuffer buffer(view, files);
     buffer.OpenFile(dir / "in");
     EXPECT_EQ(buffer.ReadLine(), "abc");
     EXPECT_EQ(buffer.BufFilePos + buffer.BufPos - 1, 5);
@@ -149,7 +144,7 @@ TEST(FileBuffer, GivesTheWindowAMessageTurnBeforeEveryBlockReadAndWrite) {
     EXPECT_EQ(view.Count("process"), 4);
 
     TFileBuffer output(view, files);
-    SetRawWriting(output);
+    output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile(dir / "out");
     for (int i = 0; i < 1000; ++i) {
         output.WriteData(std::string(100, 'x'));
@@ -165,7 +160,7 @@ TEST(FileBufferRawWrite, WritesABlockOnlyWhenTheNextPieceWouldNotFit) {
     RecordingView view;
     FaultyFileSystem files;
     TFileBuffer output(view, files);
-    SetRawWriting(output);
+    output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile(dir / "out");
     const std::string piece(128, 'p');
     for (int i = 0; i < 256; ++i) {  // exactly one block
@@ -189,9 +184,9 @@ TEST(FileBufferRawWrite, WritesABlockOnlyWhenTheNextPieceWouldNotFit) {
 TEST(FileBufferTextWrite, EndsEachNonEmptyPieceWithCrLf) {
     TempDir dir;
     RecordingView view;
-    TFileBuffer output(view);
-    output.ReadMode = false;
-    output.ResetBuffer();
+    PosixFileSystem files;
+    TFileBuffer output(view, files);
+    output.SetMode(FileAccess::Write, FileContent::Text);
     output.OpenFile(dir / "out");
     output.WriteData("ab");
     output.WriteData("");
@@ -204,14 +199,15 @@ TEST(FileBufferOpen, WriteModeTruncatesAnExistingFileAndReadModeCreatesNothing) 
     TempDir dir;
     WriteFile(dir / "old", "previous contents");
     RecordingView view;
-    TFileBuffer output(view);
-    SetRawWriting(output);
+    PosixFileSystem files;
+    TFileBuffer output(view, files);
+    output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile(dir / "old");
     output.WriteData("new");
     output.CloseFile();
     EXPECT_EQ(ReadFile(dir / "old"), "new");
 
-    TFileBuffer input(view);
+    TFileBuffer input(view, files);
     input.OpenFile(dir / "missing");
     EXPECT_FALSE(input.IsOpen);
     EXPECT_FALSE(Exists(dir / "missing"));
@@ -235,9 +231,9 @@ TEST(FileBufferOpen, ReportsEachFailedOpenOnceAndStaysClosed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         RecordingView view;
-        TFileBuffer buffer(view);
-        buffer.ReadMode = c.read;
-        buffer.ResetBuffer();
+        PosixFileSystem files;
+        TFileBuffer buffer(view, files);
+        buffer.SetMode(c.read ? FileAccess::Read : FileAccess::Write, FileContent::Text);
         buffer.OpenFile(c.path);
         EXPECT_FALSE(buffer.IsOpen);
         EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Preparing " + c.path +
@@ -250,29 +246,41 @@ TEST(FileBufferOpen, ReportsEachFailedOpenOnceAndStaysClosed) {
 
 TEST(FileBufferOpen, ReadingOrSizingAClosedFileThrows) {
     RecordingView view;
-    TFileBuffer buffer(view);
+    PosixFileSystem files;
+    TFileBuffer buffer(view, files);
     EXPECT_THROW(buffer.ReadLine(), std::logic_error);
     EXPECT_THROW(buffer.FileSize(), std::logic_error);
 }
 
 TEST(FileBufferWriteFailure, AFullDiskCostsOneMessageAndTheNextFileIsWrittenNormally) {
-    TempDir dir;
-    RecordingView view;
-    TFileBuffer output(view);
-    SetRawWriting(output);
-    output.OpenFile("/dev/full");
-    ASSERT_TRUE(output.IsOpen);
-    for (int i = 0; i < 2000; ++i) {  // several blocks' worth
-        output.WriteData(std::string(200, 'z'));
-    }
-    output.CloseFile();
-    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Writing Block to File"});
+    // Writing behind reports the failure later, but no less: one message, and nothing of the failed
+    // file's state left to spoil the next one.
+    for (const bool writeBehind : {false, true}) {
+        SCOPED_TRACE(writeBehind ? "writing behind" : "writing at once");
+        TempDir dir;
+        RecordingView view;
+        PosixFileSystem files;
+        TFileBuffer output(view, files);
+        output.SetMode(FileAccess::Write, FileContent::Raw);
+        output.WriteBehind = writeBehind;
+        output.OpenFile("/dev/full");
+        ASSERT_TRUE(output.IsOpen);
+        for (int i = 0; i < 5000; ++i) {  // about thirty blocks
+            output.WriteData(std::string(200, 'z'));
+        }
+        output.CloseFile();
+        EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Writing Block to File"});
 
-    output.OpenFile(dir / "next");
-    output.WriteData("fine");
-    output.CloseFile();
-    EXPECT_EQ(ReadFile(dir / "next"), "fine");
-    EXPECT_EQ(view.Messages().size(), 1u);
+        // A whole block into the empty buffer, a piece of two blocks, then a short one.
+        const std::string next = RandomBytes(3 * BlockSize, 18) + "fine";
+        output.OpenFile(dir / "next");
+        output.WriteData(std::string_view(next).substr(0, BlockSize));
+        output.WriteData(std::string_view(next).substr(BlockSize, 2 * BlockSize));
+        output.WriteData("fine");
+        output.CloseFile();
+        EXPECT_EQ(ReadFile(dir / "next"), next);
+        EXPECT_EQ(view.Messages().size(), 1u);
+    }
 }
 
 TEST(FileBufferWriteFailure, KeepsACleanPrefixAfterAFailedBlock) {
@@ -281,7 +289,7 @@ TEST(FileBufferWriteFailure, KeepsACleanPrefixAfterAFailedBlock) {
     FaultyFileSystem files;
     files.FailNth(FileOp::Write, 2);
     TFileBuffer output(view, files);
-    SetRawWriting(output);
+    output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile(dir / "out");
     const std::string data = RandomBytes(4 * BlockSize, 3);
     for (std::size_t at = 0; at < data.size(); at += 128) {
@@ -315,7 +323,7 @@ TEST(FileBufferCloseFailure, ReportsAndReleasesTheFile) {
     FaultyFileSystem files;
     files.FailNth(FileOp::Close, 1);
     TFileBuffer output(view, files);
-    SetRawWriting(output);
+    output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile(dir / "a");
     output.WriteData("first");
     output.CloseFile();
@@ -329,12 +337,6 @@ TEST(FileBufferCloseFailure, ReportsAndReleasesTheFile) {
     EXPECT_EQ(ReadFile(dir / "b"), "second");
 }
 
-}  // namespace
-}  // namespace quenbrix::test
-
-namespace quenbrix::test {
-namespace {
-
 struct WriteOutcome {
     std::string file;
     std::vector<std::string> messages;
@@ -347,7 +349,7 @@ WriteOutcome WriteInPieces(const std::string& data, bool writeBehind, int failNt
     FaultyFileSystem files;
     files.FailNth(FileOp::Write, failNth);
     TFileBuffer output(view, files);
-    SetRawWriting(output);
+    output.SetMode(FileAccess::Write, FileContent::Raw);
     output.WriteBehind = writeBehind;
     output.OpenFile(dir / "out");
     std::mt19937 random(static_cast<std::uint32_t>(failNth));
@@ -385,28 +387,6 @@ TEST(FileBufferWriteBehind, WritesTheSameFileAndFailsTheSameWayAsWritingAtOnce) 
             EXPECT_EQ(behind.messages, std::vector<std::string>{"Error Writing Block to File"});
         }
     }
-}
-
-TEST(FileBufferWriteBehind, AFullDiskCostsOneMessageAndTheNextFileIsWritten) {
-    TempDir dir;
-    RecordingView view;
-    TFileBuffer output(view);
-    SetRawWriting(output);
-    output.WriteBehind = true;
-    output.OpenFile("/dev/full");
-    ASSERT_TRUE(output.IsOpen);
-    for (int i = 0; i < 5000; ++i) {
-        output.WriteData(std::string(200, 'z'));
-    }
-    output.CloseFile();
-    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Writing Block to File"});
-    const std::string next = RandomBytes(3 * BlockSize, 18);
-    output.OpenFile(dir / "next");
-    output.WriteData(next.substr(0, BlockSize));
-    output.WriteData(next.substr(BlockSize));
-    output.CloseFile();
-    EXPECT_EQ(ReadFile(dir / "next"), next);
-    EXPECT_EQ(view.Messages().size(), 1u);
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ void ExpectDecodesLikeGnu(const std::vector<Member>& members, bool crlf) {
 
     RecordingView view;
     FakeClock clock;
-    UUDecode(dir / "in.uue", "Default", DecodeEnv{view, clock});
+    PosixFileSystem files;
+    UUDecode(dir / "in.uue", "Default", DecodeEnv{view, clock, files});
     ASSERT_TRUE(view.Messages().empty());
 
     for (const Member& m : members) {

@@ -13,17 +13,13 @@
 #include "fake_clock.h"
 #include "faulty_file_system.h"
 #include "recording_view.h"
+#include "statistics_block.h"
 #include "temp_dir.h"
 #include "uu_fixtures.h"
 #include "uu_line_rules.h"
 
 namespace quenbrix::test {
 namespace {
-
-const std::vector<std::string> kEmptyStatistics = {
-    "Start Time: 12:34:56",  "Finish Time: 12:34:56", "Application Elapsed: ",
-    "  Read Time Elapsed: ", " Write Time Elapsed: ", "Decode Time Elapsed: ",
-};
 
 struct DecodeFixture {
     TempDir dir;
@@ -59,7 +55,7 @@ TEST(UUDecode, WritesEveryMemberAndReportsTheRunThroughTheView) {
     f.Decode("From: someone\nSubject: two files\n\nHere they are.\n\n" + EncodeMember("a.txt", a) +
              "\n-- \nsignature\n" + EncodeMember("b.bin", b));
     EXPECT_EQ(f.Outputs(), (std::map<std::string, std::string>{{"a.txt", a}, {"b.bin", b}}));
-    EXPECT_EQ(f.view.StatusLines(), kEmptyStatistics);
+    EXPECT_EQ(f.view.StatusLines(), EmptyStatisticsLines());
     EXPECT_TRUE(f.view.Messages().empty());
     EXPECT_EQ(f.view.Only("status: "), (std::vector<std::string>{"Decoding: a.txt", "Decoding: b.bin"}));
     EXPECT_EQ(f.view.calls.back(), "restore");
@@ -174,7 +170,7 @@ TEST(UUDecode, AsksBeforeReplacingAnExistingFile) {
         EXPECT_EQ(f.view.Messages(),
                   std::vector<std::string>{"Error: Output File already exists and could not be deleted."});
         EXPECT_FALSE(Exists(f.dir / "later.bin"));
-        EXPECT_EQ(f.view.StatusLines(), kEmptyStatistics);
+        EXPECT_EQ(f.view.StatusLines(), EmptyStatisticsLines());
     }
 }
 
@@ -199,7 +195,7 @@ TEST(UUDecode, ReportsAMissingOrUnreadableInputAndStillAppendsTheStatistics) {
         f.files.FailNth(FileOp::OpenRead, c.failOpen ? 1 : 0);
         f.Run(c.path);
         EXPECT_EQ(f.view.Messages(), std::vector<std::string>{c.message});
-        EXPECT_EQ(f.view.StatusLines(), kEmptyStatistics);
+        EXPECT_EQ(f.view.StatusLines(), EmptyStatisticsLines());
         EXPECT_FALSE(Exists(dir / "x.uud"));
     }
 }
@@ -223,7 +219,8 @@ TEST(UUDecode, TheElapsedTimeOfAFailedRunIsTheTimeTheMessageWasShown) {
     TimedView view;
     FakeClock clock;
     view.clock = &clock;
-    UUDecode("/nonexistent/in.uue", "Default", DecodeEnv{view, clock});
+    PosixFileSystem files;
+    UUDecode("/nonexistent/in.uue", "Default", DecodeEnv{view, clock, files});
     const std::vector<std::string> lines = view.record.StatusLines();
     const std::vector<std::string> expected = {
         "Start Time: 12:34:56", "Finish Time: 12:34:56", "Application Elapsed: ", " Seconds      2",
@@ -259,7 +256,7 @@ TEST(UUDecode, AMissingOutputDirectoryFailsEachMemberAndTheRunGoesOn) {
     EXPECT_EQ(f.view.Messages(),
               (std::vector<std::string>{"Error Preparing " + missing + "a.bin for Write.",
                                         "Error Preparing " + missing + "b.bin for Write."}));
-    EXPECT_EQ(f.view.StatusLines(), kEmptyStatistics);
+    EXPECT_EQ(f.view.StatusLines(), EmptyStatisticsLines());
 }
 
 TEST(UUDecode, HostileMemberNamesStayInsideTheDestination) {
@@ -369,7 +366,7 @@ TEST(UUDecode, AnEmptyInputShowsNothingLeft) {
     f.Decode("");
     EXPECT_EQ(f.view.Only("max: "), std::vector<std::string>{"0"});
     EXPECT_EQ(f.view.Only("remaining: "), std::vector<std::string>{"00:00:00"});
-    EXPECT_EQ(f.view.StatusLines(), kEmptyStatistics);
+    EXPECT_EQ(f.view.StatusLines(), EmptyStatisticsLines());
 }
 
 TEST(UUDecode, InputsBeyond2GiBDecodeWithCorrectProgress) {
@@ -407,7 +404,7 @@ TEST(FormatHMS, ShowsWholeSecondsWithTwoDigitFields) {
     }
 }
 
-TEST(Status_Time, AppendsOneLinePerNonZeroComponent) {
+TEST(StatusTime, AppendsOneLinePerNonZeroComponent) {
     struct Case {
         std::int64_t nanos;
         std::vector<std::string> lines;

@@ -49,7 +49,8 @@ QStringList ExpectedStatusLines(const QStringList& files) {
         WriteFile(copy, ReadFile(file.toStdString()));
         RecordingView view;
         FakeClock clock{1'000'000};
-        UUDecode(copy, scratch.path(), DecodeEnv{view, clock});
+        PosixFileSystem files;
+        UUDecode(copy, scratch.path(), DecodeEnv{view, clock, files});
         for (const std::string& line : view.StatusLines()) {
             lines << QString::fromStdString(line);
         }

@@ -8,7 +8,9 @@ namespace quenbrix::test {
 
 class ForwardingFileSystem : public FileSystem {
 public:
-    explicit ForwardingFileSystem(FileSystem& inner = DefaultFileSystem()) : m_inner(inner) {}
+    // Passes the calls on to the real file system.
+    ForwardingFileSystem() : m_inner(m_real) {}
+    explicit ForwardingFileSystem(FileSystem& inner) : m_inner(inner) {}
 
     int OpenForRead(const std::string& path) override { return m_inner.OpenForRead(path); }
     int OpenForWrite(const std::string& path) override { return m_inner.OpenForWrite(path); }
@@ -26,6 +28,7 @@ public:
     bool Remove(const std::string& path) override { return m_inner.Remove(path); }
 
 private:
+    PosixFileSystem m_real;
     FileSystem& m_inner;
 };
 
