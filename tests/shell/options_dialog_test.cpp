@@ -30,10 +30,12 @@ public:
 };
 
 // The dialog on the screen, with the settings it edits, the answers it gets and the file system in
-// which it looks directories up.
+// which it looks directories up (the real one unless given).
 struct OptionsFixture {
-    explicit OptionsFixture(FileSystem& files = DefaultFileSystem()) : dialog(settings, dialogs, files) {}
+    OptionsFixture() : OptionsFixture(disk) {}
+    explicit OptionsFixture(FileSystem& files) : dialog(settings, dialogs, files) {}
 
+    PosixFileSystem disk;
     TempDir dir;
     DirectorySettings settings{"Default", "Default"};
     ScriptedDialogs dialogs;
@@ -314,7 +316,8 @@ void OptionsDialogTest::DirExistsTakesDirectoriesOnly() {
     WriteFile(dir / "file", "x");
     const std::string full =
         path.isEmpty() || path.startsWith('/') ? path.toStdString() : dir / path.toStdString();
-    QCOMPARE(DirExists(DefaultFileSystem(), full), exists);
+    PosixFileSystem files;
+    QCOMPARE(DirExists(files, full), exists);
 }
 
 QTEST_MAIN(OptionsDialogTest)
