@@ -19,7 +19,6 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quenbrix"));
-    quenbrix::LoadShellResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quenbrix-32.png")));
 
     const std::string executable = QFile::encodeName(QApplication::applicationFilePath()).toStdString();
