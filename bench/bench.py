@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Times quenbrix-cli against its peers on the inputs make_inputs.py wrote; bench/run-bench drives it.
+The batch cases (many small inputs, the console and the window) are in batch_bench.py.
 
 Before anything is timed, every decoder's output is compared with the payload (cmp) and its peak
 resident memory taken from /usr/bin/time -v. A decoder whose output differs is reported as wrong and
@@ -16,6 +17,8 @@ import statistics
 import subprocess
 import sys
 import time
+
+import batch_bench
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -148,11 +151,14 @@ def main():
     parser.add_argument("--sizes", default="1,64,512")
     parser.add_argument("--mail", type=int, default=64, help="MiB of the mail-wrapped input, 0 for none")
     parser.add_argument("--pairs", type=int, default=5)
+    parser.add_argument("--batch", type=int, default=0, help="inputs of the console batch, 0 for none")
+    parser.add_argument("--window", type=int, default=0, help="inputs of the window batch, 0 for none")
+    parser.add_argument("--quenbrix", help="the desktop program, for the window batch")
     args = parser.parse_args()
 
     runner = Runner(args.work)
     all_tools = tools(os.path.abspath(args.cli))
-    sizes = [int(s) for s in args.sizes.split(",") if s]
+    sizes = [int(s) for s in args.sizes.split(",") if s and s != "0"]
     failed = False
     summary = {}
     for mib in sizes:
@@ -187,6 +193,12 @@ def main():
         rss = [summary[m][1]["quenbrix-cli"]["rss"] for m in sizes]
         print("\n  quenbrix-cli peak RSS by input: " +
               ", ".join("%d MiB: %.1f MiB" % (m, r / 1024) for m, r in zip(sizes, rss) if r))
+
+    if args.batch:
+        failed |= not batch_bench.console_case(os.path.abspath(args.cli), args.work, args.batch, args.pairs)
+    if args.window:
+        failed |= not batch_bench.window_case(os.path.abspath(args.cli), os.path.abspath(args.quenbrix),
+                                              args.work, args.window, args.pairs)
     print("\n  machine: %d cores, %s" % (os.cpu_count(), cpu_model()))
     return 1 if failed else 0
 
