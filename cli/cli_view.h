@@ -1,5 +1,6 @@
 // The decode run's view on a console: status lines to stdout, messages to stderr, a live progress line
-// when stderr is a terminal, and the save question asked on the terminal.
+// when stderr is a terminal, and the save question asked on the terminal. Standard output is not flushed
+// line by line, only before each write to standard error, so the two stay in order where they meet.
 #pragma once
 
 #include <iosfwd>
@@ -44,6 +45,8 @@ public:
 private:
     // Messages go out exactly as they stand, except that a terminal gets "?" for control characters.
     std::string ForErr(std::string_view text) const;
+    // Writes `text` to standard error, after whatever standard output still holds.
+    void ToErr(std::string_view text);
     void DrawProgress();
     void ClearProgress();
 

@@ -49,6 +49,8 @@ void TFileBuffer::OpenFile(const std::string& name) {
     IsOpen = true;
     DataFile = ReadMode ? m_files.OpenForRead(DataFileName) : m_files.OpenForWrite(DataFileName);
     m_nextReadPos = 0;
+    m_knownSize = 0;
+    m_sizeIsCurrent = false;
     m_writeFailed = false;
     if (DataFile < 0) {
         IsOpen = false;
@@ -61,7 +63,9 @@ void TFileBuffer::CloseFile() {
         return;
     }
     if (!ReadMode && BufCount > 0) {
+        m_closing = true;
         FlushBuffer();
+        m_closing = false;
     }
     if (m_writer && !m_writer->Wait() && !m_writeFailed) {
         WriteFailed();
@@ -82,10 +86,17 @@ void TFileBuffer::FillBuffer() {
     ResetBuffer();
     BufFilePos = blockStart;
     // Never read past the size the file has now: a device such as /dev/zero reports size 0 and would
-    // otherwise hand out blocks for ever.
-    const std::int64_t left = std::max<std::int64_t>(0, m_files.Size(DataFile) - blockStart);
-    const auto amount = static_cast<std::size_t>(std::min<std::int64_t>(BlockSize, left));
-    const ssize_t got = m_files.ReadAt(DataFile, Buffer.data(), amount, blockStart);
+    // otherwise hand out blocks for ever. The size is asked again only when it may cut this block short
+    // (a file that grows is read as far as it has grown) and was not asked just before; nor is a read
+    // of nothing made. For a small file that is one size query and one read in all.
+    std::int64_t left = m_knownSize - blockStart;
+    if (!m_sizeIsCurrent && left < static_cast<std::int64_t>(BlockSize)) {
+        m_knownSize = m_files.Size(DataFile);
+        left = m_knownSize - blockStart;
+    }
+    m_sizeIsCurrent = false;
+    const auto amount = static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, BlockSize));
+    const ssize_t got = amount > 0 ? m_files.ReadAt(DataFile, Buffer.data(), amount, blockStart) : 0;
     if (got < 0) {
         ShowFailure("Error Reading Block from File");
         BufCount = 0;
@@ -175,13 +186,17 @@ void TFileBuffer::WriteData(std::string_view text) {
 void TFileBuffer::FlushBuffer() {
     m_view.ProcessMessages();
     if (IsOpen && !m_writeFailed) {
-        if (WriteBehind && BufCount > 0) {
+        // The last block of a file goes out here: the close would wait for the helper anyway, and a
+        // member that fits in one block (most of a batch of small files) never needs the helper.
+        if (WriteBehind && !m_closing && BufCount > 0) {
             if (!m_writer) {
                 m_writer = std::make_unique<BlockWriter>(m_files, BlockSize);
             }
             if (!m_writer->Submit(DataFile, Buffer.data(), BufCount)) {
                 WriteFailed();  // an earlier block of this file
             }
+        } else if (m_writer && !m_writer->Wait()) {
+            WriteFailed();  // an earlier block of this file; nothing goes out after it
         } else if (!WriteAll(m_files, DataFile, Buffer.data(), BufCount)) {
             WriteFailed();
         }
@@ -198,7 +213,9 @@ std::int64_t TFileBuffer::FileSize() {
     if (!IsOpen) {
         throw std::logic_error("FileSize of a file that is not open: " + DataFileName);
     }
-    return m_files.Size(DataFile);
+    m_knownSize = m_files.Size(DataFile);
+    m_sizeIsCurrent = true;
+    return m_knownSize;
 }
 
 }  // namespace quenbrix

@@ -76,7 +76,8 @@ public:
     // closed, so the file keeps a clean prefix and a full disk costs one message, not one per block.
     // With WriteBehind the block goes out on a helper thread while the caller fills the next one; a
     // failure then shows at the next FlushBuffer or at CloseFile, whichever comes first, with the same
-    // message, the same prefix kept and nothing written after it.
+    // message, the same prefix kept and nothing written after it. The last block, flushed by
+    // CloseFile, is written by the caller after the helper's, so a file of one block starts no helper.
     void FlushBuffer();
 
     // Size of the open file in bytes; the read position does not move. Open file only (throws
@@ -85,7 +86,9 @@ public:
 
 private:
     int DataFile = -1;
-    std::array<char, BlockSize> Buffer{};
+    // Not cleared on construction: only the bytes a fill or WriteData put there are ever read, and
+    // clearing two blocks per input file is a cost a batch of small files would feel.
+    std::array<char, BlockSize> Buffer;
     std::string DataFileName;
     std::uint16_t BufCount = 0;
 
@@ -112,8 +115,13 @@ private:
     FileSystem& m_files;
     // Read mode: the file offset the next fill reads from.
     std::int64_t m_nextReadPos = 0;
+    // Read mode: the file's size when last asked, and whether no block was read since.
+    std::int64_t m_knownSize = 0;
+    bool m_sizeIsCurrent = false;
     // Write mode: a block write failed since the file was opened.
     bool m_writeFailed = false;
+    // Write mode: CloseFile is flushing the file's last block.
+    bool m_closing = false;
     // Write mode with WriteBehind: the helper, made at the first block.
     std::unique_ptr<BlockWriter> m_writer;
 };

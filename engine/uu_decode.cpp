@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
 #include "file_buffer.h"
 #include "path_parts.h"
@@ -18,6 +17,42 @@ constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 inline bool StartsWith(std::string_view line, std::string_view prefix) {
     return line.size() >= prefix.size() && line.compare(0, prefix.size(), prefix) == 0;
 }
+
+// FormatHMS's text in a buffer of its own. Every progress step formats two of these, which in a batch
+// of small files is a good part of the work per file: by hand, without snprintf or a string.
+class HmsText {
+public:
+    explicit HmsText(std::int64_t nanos) {
+        const std::int64_t seconds = std::max<std::int64_t>(0, nanos) / kNanosPerSecond;
+        char* p = m_text + sizeof m_text;
+        p = TwoDigits(p, seconds % 60);
+        *--p = ':';
+        p = TwoDigits(p, seconds / 60 % 60);
+        *--p = ':';
+        std::int64_t hours = seconds / 3600;
+        if (hours < 100) {
+            p = TwoDigits(p, hours);
+        } else {
+            for (; hours > 0; hours /= 10) {
+                *--p = static_cast<char>('0' + hours % 10);
+            }
+        }
+        m_start = p;
+    }
+    std::string_view view() const {
+        return {m_start, static_cast<std::size_t>(m_text + sizeof m_text - m_start)};
+    }
+
+private:
+    static char* TwoDigits(char* p, std::int64_t value) {
+        *--p = static_cast<char>('0' + value % 10);
+        *--p = static_cast<char>('0' + value / 10);
+        return p;
+    }
+
+    char m_text[24];  // hours of a 63-bit count of nanoseconds take 7 digits
+    const char* m_start;
+};
 
 // One call of UUDecode: the two buffers and everything the run counts.
 class DecodeRun {
@@ -199,11 +234,7 @@ void UUDecode(const std::string& fileName, const std::string& deCodeToDir, const
 }
 
 std::string FormatHMS(std::int64_t nanos) {
-    const std::int64_t seconds = std::max<std::int64_t>(0, nanos) / kNanosPerSecond;
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02d:%02d", static_cast<long long>(seconds / 3600),
-                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-    return text;
+    return std::string(HmsText(nanos).view());
 }
 
 void Status_Time(DecodeView& view, std::int64_t nanos) {
@@ -243,13 +274,13 @@ void UpdateProgress(DecodeView& view, std::int64_t position, std::int64_t elapse
     if (position > maximum) {
         return;
     }
-    view.SetElapsedText(FormatHMS(elapsedNanos));
+    view.SetElapsedText(HmsText(elapsedNanos).view());
     // Nothing read yet (an empty input) predicts nothing left to wait for.
     const double estimate = position > 0 ? static_cast<double>(elapsedNanos) / static_cast<double>(position) *
                                                static_cast<double>(maximum - position)
                                          : 0.0;
     // Clamped so that an absurd early estimate cannot overflow the conversion.
-    view.SetRemainingText(FormatHMS(static_cast<std::int64_t>(std::min(estimate, 1e18))));
+    view.SetRemainingText(HmsText(static_cast<std::int64_t>(std::min(estimate, 1e18))).view());
     view.SetGaugePosition(position);
 }
 

@@ -30,16 +30,19 @@ struct Result {
     std::int64_t consumed;  // BufFilePos + BufPos - 1 after the call
 };
 
-// What ReadLine must hand out, call by call, until the final empty result at the end of the input.
-std::vector<Result> ModelRead(const std::string& file, bool raw) {
+// What ReadLine must hand out, call by call, until the final empty result at the end of the input;
+// `blocks` receives the number of blocks read (the fill that finds the end reads nothing).
+std::vector<Result> ModelRead(const std::string& file, bool raw, int& blocks) {
     std::vector<Result> results;
     std::size_t pos = 0;
+    blocks = 0;
     for (;;) {
         std::string block = file.substr(pos, BlockSize);
         if (block.empty()) {
             results.push_back({"", static_cast<std::int64_t>(pos)});
             return results;
         }
+        ++blocks;
         if (!raw) {
             const std::size_t cut = block.find_last_of("\r\n");
             if (cut != std::string::npos) {
@@ -74,7 +77,8 @@ void FuzzRead(InputReader& input, bool raw, int sizeEvery) {
     const char padByte = static_cast<char>(input.Byte());
     MemoryFileSystem files;
     files.contents = std::string(padLength, padByte).append(input.Rest());
-    const std::vector<Result> expected = ModelRead(files.contents, raw);
+    int blocks = 0;
+    const std::vector<Result> expected = ModelRead(files.contents, raw, blocks);
 
     CountingView view;
     TFileBuffer buffer(view, files);
@@ -100,7 +104,8 @@ void FuzzRead(InputReader& input, bool raw, int sizeEvery) {
     }
     FUZZ_CHECK(calls == expected.size(), "%zu results, the model has %zu", calls, expected.size());
     FUZZ_CHECK(view.messages.empty(), "message: %s", view.messages.front().c_str());
-    FUZZ_CHECK(view.turns == files.reads, "%d message turns for %d block reads", view.turns, files.reads);
+    FUZZ_CHECK(files.reads == blocks, "%d block reads, the model reads %d blocks", files.reads, blocks);
+    FUZZ_CHECK(view.turns == blocks + 1, "%d message turns for %d fills", view.turns, blocks + 1);
     buffer.CloseFile();
     FUZZ_CHECK(!buffer.IsOpen && !files.open, "file left open");
 }

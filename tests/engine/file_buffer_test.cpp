@@ -140,8 +140,8 @@ TEST(FileBuffer, GivesTheWindowAMessageTurnBeforeEveryBlockReadAndWrite) {
     input.OpenFile(dir / "in");
     ReadAll(input);
     input.CloseFile();
-    EXPECT_EQ(files.Calls(FileOp::Read), 4);  // three blocks and the fill that finds the end
-    EXPECT_EQ(view.Count("process"), 4);
+    EXPECT_EQ(files.Calls(FileOp::Read), 3);  // three blocks; the fill that finds the end reads nothing
+    EXPECT_EQ(view.Count("process"), 4);      // but it has its message turn too
 
     TFileBuffer output(view, files);
     output.SetMode(FileAccess::Write, FileContent::Raw);

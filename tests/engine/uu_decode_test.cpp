@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -396,7 +397,9 @@ TEST(FormatHMS, ShowsWholeSecondsWithTwoDigitFields) {
         {999'000'000, "00:00:00"},
         {5'370'000'000, "00:00:05"},
         {(3600 + 2 * 60 + 3) * 1'000'000'000LL, "01:02:03"},
+        {10 * 3600 * 1'000'000'000LL, "10:00:00"},
         {100 * 3600 * 1'000'000'000LL, "100:00:00"},
+        {std::numeric_limits<std::int64_t>::max(), "2562047:47:16"},
         {-5, "00:00:00"},
     };
     for (const auto& [nanos, text] : cases) {
