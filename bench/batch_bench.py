@@ -5,8 +5,11 @@ the same files in one call (run in OUT, where it writes the members), in interle
 
 Window batch: the real quenbrix under Xvfb, started with the inputs on its command line and closed with
 Alt+X as soon as its window shows, so that it ends when the batch is done. Its time less that of an
-empty start and close is the batch's; that is set against quenbrix-cli on the same files, one empty
-start, one window batch and one console batch after another in each round.
+empty start and close is the batch's, with one correction: the batch already runs while this script
+finds the window and presses the key, which in the empty start is time spent waiting, so that time
+(from finding the window to the key press) of the empty start is added back. That is set against
+quenbrix-cli on the same files, one empty start, one window batch and one console batch after another
+in each round.
 
 Every tool's outputs are compared with the payloads before anything is timed, and each timed run
 writes into a new, empty directory that is removed and synced away before the next run.
@@ -189,7 +192,8 @@ class Window:
 
     def run(self, inputs, out):
         """Starts the program on `inputs`, presses Alt+X the moment its window shows and waits for it to
-        end; returns (seconds from start to end, exit status)."""
+        end; returns (seconds from start to end, exit status, seconds from finding the window to the key
+        press)."""
         with open(os.path.join(self.home, "quenbrix.INI"), "w") as settings:
             settings.write("[Config]\nStartDir=Default\nDeCodeToDir=%s/\n" % out)
         start = time.perf_counter()
@@ -201,15 +205,17 @@ class Window:
                 if time.perf_counter() - start > WINDOW_TIMEOUT or process.poll() is not None:
                     raise RuntimeError("the window did not show")
                 window = self.xdotool("search", "--onlyvisible", "--name", "^Quenbrix$")
+            found = time.perf_counter()
             # A bare Xvfb has no window manager, so the window is given the keyboard focus directly.
             self.xdotool("windowfocus", "--sync", window[0])
             self.xdotool("key", "--clearmodifiers", "alt+x")
+            pressed = time.perf_counter()
             status = process.wait(timeout=WINDOW_TIMEOUT)
         finally:
             if process.poll() is None:
                 process.kill()
                 process.wait()
-        return time.perf_counter() - start, status
+        return time.perf_counter() - start, status, pressed - found
 
 
 def window_case(cli, program, work, count, pairs):
@@ -223,23 +229,24 @@ def window_case(cli, program, work, count, pairs):
     with XServer() as xserver:
         window = Window(program, work, xserver)
         out = outputs.fresh()
-        _, status = window.run(batch.inputs, out)
+        _, status, _ = window.run(batch.inputs, out)
         wrong = "exit status %d" % status if status != 0 else batch.wrong_outputs(out)
         outputs.discard(out)
         if wrong:
             print("  quenbrix: WRONG (%s)" % wrong)
             return False
-        empty, full, console, ratios = [], [], [], []
+        empty, full, batch_seconds, console, ratios = [], [], [], [], []
         for _ in range(pairs):
             out = outputs.fresh()
-            empty.append(window.run([], out)[0])
+            seconds, _, pressing = window.run([], out)
+            empty.append(seconds)
             outputs.discard(out)
             out = outputs.fresh()
             full.append(window.run(batch.inputs, out)[0])
             outputs.discard(out)
             console.append(timed(outputs, lambda out, wrap: quenbrix_batch(cli, batch, out, wrap)))
-            ratios.append((full[-1] - empty[-1]) / console[-1])
-    batch_seconds = [f - e for f, e in zip(full, empty)]
+            batch_seconds.append(full[-1] - empty[-1] + pressing)
+            ratios.append(batch_seconds[-1] / console[-1])
     print("  empty start and close %.3f s; with the batch %.3f s" % (statistics.median(empty),
                                                                      statistics.median(full)))
     print("  window batch %.3f s (%.2f ms a file), quenbrix-cli %.3f s (%.2f ms a file)" % (

@@ -15,8 +15,10 @@
 #include <exception>
 
 #include "executable_paths.h"
+#include "gauge.h"
 #include "help_viewer.h"
 #include "program_title.h"
+#include "progress_display.h"
 #include "settings_store.h"
 #include "ui_uue_app_form.h"
 #include "uu_decode.h"
@@ -91,6 +93,8 @@ TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, const
     connect(m_ui->Contents1, &QAction::triggered, this, &TUUeAppForm::Contents1Click);
     connect(m_ui->About1, &QAction::triggered, this, &TUUeAppForm::About1Click);
 
+    m_progress =
+        std::make_unique<ProgressDisplay>(*m_ui->GaugeProcess, *m_ui->lb_elapsed, *m_ui->lb_estimated);
     m_help = new HelpViewer(m_env.helpFile, this);
     m_ui->ClientArea->installEventFilter(this);
     m_ui->SpeedPanel->setFocus();
@@ -133,6 +137,8 @@ void TUUeAppForm::SaveSettings() {
 // ---- DecodeView ----
 
 void TUUeAppForm::AppendStatusLine(std::string_view line) {
+    // The statistics follow the last progress step: the gauge must not lag behind them.
+    m_progress->Show();
     m_ui->lb_Status->addItem(FromBytes(line));
 }
 
@@ -141,26 +147,27 @@ void TUUeAppForm::SetStatusText(std::string_view text) {
 }
 
 void TUUeAppForm::SetGaugeMaximum(std::int64_t maximum) {
-    m_ui->GaugeProcess->SetMaxValue(maximum);
+    m_progress->SetMaximum(maximum);
 }
 
 std::int64_t TUUeAppForm::GaugeMaximum() const {
-    return m_ui->GaugeProcess->MaxValue();
+    return m_progress->Maximum();
 }
 
 void TUUeAppForm::SetGaugePosition(std::int64_t position) {
-    m_ui->GaugeProcess->SetProgress(position);
+    m_progress->SetPosition(position);
 }
 
 void TUUeAppForm::SetElapsedText(std::string_view text) {
-    SetLabelText(m_ui->lb_elapsed, FromBytes(text));
+    m_progress->SetElapsed(text);
 }
 
 void TUUeAppForm::SetRemainingText(std::string_view text) {
-    SetLabelText(m_ui->lb_estimated, FromBytes(text));
+    m_progress->SetRemaining(text);
 }
 
 std::optional<std::string> TUUeAppForm::AskSaveName(std::string_view filter, std::string_view proposal) {
+    m_progress->Show();
     const std::optional<QString> name = m_env.dialogs.AskSaveName(
         QString::fromUtf8(kSaveDialogTitle), FromBytes(filter),
         QFile::decodeName(QByteArray(proposal.data(), static_cast<qsizetype>(proposal.size()))));
@@ -168,11 +175,16 @@ std::optional<std::string> TUUeAppForm::AskSaveName(std::string_view filter, std
 }
 
 void TUUeAppForm::ShowMessage(std::string_view text) {
+    m_progress->Show();
     m_env.dialogs.ShowMessage(ExecutableFileName(), FromBytes(text));
 }
 
 void TUUeAppForm::ProcessMessages() {
-    QCoreApplication::processEvents();
+    // The run offers a turn at every progress step and block; the window takes one a frame.
+    if (m_framePacer.FrameDue()) {
+        m_progress->Show();
+        QCoreApplication::processEvents();
+    }
 }
 
 void TUUeAppForm::RestoreIfMinimised() {
@@ -256,6 +268,7 @@ void TUUeAppForm::WMDecodeList() {
             delete m_ui->Lb_FilestoProcess->takeItem(0);
         }
     });
+    m_progress->Show();  // what the last run left, even one that an error cut short
     SetOpenEnabled(true);
     m_decoding = false;
     if (m_closeHeld) {
@@ -379,11 +392,6 @@ void TUUeAppForm::showEvent(QShowEvent* event) {
         SetOuterSize(m_sizeAtCreation);
         m_sizeAtCreation = QSize();
     }
-}
-
-void TUUeAppForm::SetLabelText(QLabel* label, const QString& text) {
-    label->setText(text);
-    label->resize(label->fontMetrics().horizontalAdvance(text), label->height());
 }
 
 void TUUeAppForm::SetOpenEnabled(bool enabled) {

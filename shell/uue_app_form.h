@@ -16,16 +16,17 @@
 #include "dialog_host.h"
 #include "directory_settings.h"
 #include "file_system.h"
+#include "frame_pacer.h"
 
 namespace Ui {
 class UUeAppForm;
 }
-class QLabel;
 class QMimeData;
 
 namespace quenbrix {
 
 class HelpViewer;
+class ProgressDisplay;
 
 // The program's help file, looked up beside the executable.
 inline constexpr char kHelpFileName[] = "QUENBRIX.HLP";
@@ -126,7 +127,6 @@ private:
     // Resizes the window so that, frame included, it measures `outer`.
     void SetOuterSize(QSize outer);
     void AlignBars();
-    static void SetLabelText(QLabel* label, const QString& text);
     static QStringList LocalFiles(const QMimeData* data);
     // Runs a handler; an error it does not catch itself ends it and shows the program's error box.
     void Guarded(const std::function<void()>& handler);
@@ -134,6 +134,9 @@ private:
     void ShowErrorBox(const std::exception& error);
 
     std::unique_ptr<Ui::UUeAppForm> m_ui;
+    // The gauge and the time labels, which take a run's progress a frame at a time.
+    std::unique_ptr<ProgressDisplay> m_progress;
+    FramePacer m_framePacer;
     ShellEnv m_env;
     DirectorySettings& m_settings;
     HelpViewer* m_help = nullptr;
