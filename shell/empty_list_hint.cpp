@@ -15,9 +15,8 @@ EmptyListHint::EmptyListHint(QAbstractItemView& view, const QString& text)
     QFont light = view.font();
     light.setBold(false);
     setFont(light);
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, view.palette().color(QPalette::PlaceholderText));
-    setPalette(colours);
+    // Drawn over the list's base, a label would take the list's text colour.
+    setForegroundRole(QPalette::PlaceholderText);
     setGeometry(view.viewport()->rect());
     view.viewport()->installEventFilter(this);
 

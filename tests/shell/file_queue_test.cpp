@@ -245,7 +245,10 @@ void FileQueueTest::EmptyQueueShowsAHintWhileNothingIsQueued() {
     hint = queue->findChild<QLabel*>(QStringLiteral("EmptyListHint"));
     QVERIFY(hint != nullptr);
     QCOMPARE(hint->text(), QStringLiteral("Drop uuencoded files here or use File, Open..."));
-    QCOMPARE(hint->palette().color(QPalette::WindowText), queue->palette().color(QPalette::PlaceholderText));
+    // Light: in the colour of placeholder text, not in the list's own.
+    QCOMPARE(hint->palette().color(hint->foregroundRole()),
+             queue->palette().color(QPalette::PlaceholderText));
+    QVERIFY(queue->palette().color(QPalette::PlaceholderText) != queue->palette().color(QPalette::Text));
     f.Show();
     QTRY_VERIFY(f.Queue().isEmpty());
     QVERIFY(!shownDuringTheBatch);
