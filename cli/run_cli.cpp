@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "quenbrix_version.h"
 #include "uu_decode.h"
 
 namespace quenbrix {
@@ -11,8 +12,9 @@ namespace {
 constexpr std::string_view kHelp =
     "Decodes the uuencoded members of each FILE into files of their own.\n"
     "\n"
-    "  -o DIR   write the members into DIR instead of each FILE's own directory\n"
-    "  --help   show this help\n"
+    "  -o DIR      write the members into DIR instead of each FILE's own directory\n"
+    "  --help      show this help\n"
+    "  --version   show the program's name and version\n"
     "\n"
     "Status and statistics lines go to standard output, messages to standard error.\n"
     "A member whose output file exists is asked about on a terminal and skipped otherwise.\n"
@@ -41,6 +43,9 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
             optionsDone = true;
         } else if (arg == "--help" || arg == "-h") {
             streams.out << kCliUsage << "\n\n" << kHelp;
+            return 0;
+        } else if (arg == "--version") {
+            streams.out << "quenbrix-cli " << kVersion << '\n';
             return 0;
         } else if (arg == "-o" && i + 1 < args.size() && !args[i + 1].empty()) {
             parsed.destination = args[++i];
