@@ -38,7 +38,7 @@ public:
         m_start = Now();
         m_env.view.AppendStatusLine("Start Time: " + FormatLongTime(m_env.clock.LocalTimeOfDay()));
         if (Open() && ReadAllLines()) {
-            UpdateProgress(m_env.view, m_inputSize, Now() - m_start);
+            ShowProgress(m_sizeKnown ? m_inputSize : m_input.BufFilePos + m_input.BufPos);
         }
         Finish();
     }
@@ -54,6 +54,15 @@ private:
         return now;
     }
 
+    // The display at `position`, one more than the input bytes consumed (the full size at the end).
+    void ShowProgress(std::int64_t position) {
+        if (m_sizeKnown) {
+            UpdateProgress(m_env.view, position, Now() - m_start);
+        } else {
+            UpdateBytesRead(m_env.view, position - 1, Now() - m_start);
+        }
+    }
+
     bool Open() {
         if (m_env.files.Lookup(m_fileName, true) != EntryKind::Other) {
             m_env.view.ShowMessage("File: " + m_fileName + " not Found.");
@@ -63,10 +72,17 @@ private:
         if (!m_input.IsOpen) {
             return false;
         }
-        m_inputSize = std::max<std::int64_t>(0, m_input.FileSize());
-        m_env.view.SetGaugeMaximum(m_inputSize);
-        m_env.view.SetGaugePosition(0);
-        m_step = m_inputSize / ProgressSteps;
+        m_inputSize = m_input.FileSize();
+        m_sizeKnown = !m_input.IsStream || m_inputSize >= 0;
+        if (m_sizeKnown) {
+            m_inputSize = std::max<std::int64_t>(0, m_inputSize);
+            m_env.view.SetGaugeMaximum(m_inputSize);
+            m_env.view.SetGaugePosition(0);
+            m_step = m_inputSize / ProgressSteps;
+        } else {
+            m_env.view.SetBytesRead(0);
+            m_step = kUnknownSizeProgressStep;
+        }
         m_threshold = m_step;
         return true;
     }
@@ -86,7 +102,7 @@ private:
 
             const std::int64_t position = m_input.BufFilePos + m_input.BufPos;
             if (position > m_threshold) {
-                UpdateProgress(m_env.view, position, Now() - m_start);
+                ShowProgress(position);
                 m_threshold += m_step;
                 m_env.view.ProcessMessages();
             }
@@ -233,6 +249,8 @@ private:
     std::int64_t m_writeTime = 0;
     std::int64_t m_decodeTime = 0;
     std::int64_t m_inputSize = 0;
+    // False for a stream without a size: the display then counts bytes read.
+    bool m_sizeKnown = true;
     std::int64_t m_step = 0;
     std::int64_t m_threshold = 0;
     bool m_skipping = false;
@@ -301,6 +319,11 @@ void UpdateProgress(DecodeView& view, std::int64_t position, std::int64_t elapse
     // Clamped so that an absurd early estimate cannot overflow the conversion.
     view.SetRemainingText(FormatHMS(static_cast<std::int64_t>(std::min(estimate, 1e18))));
     view.SetGaugePosition(position);
+}
+
+void UpdateBytesRead(DecodeView& view, std::int64_t bytes, std::int64_t elapsedNanos) {
+    view.SetElapsedText(FormatHMS(elapsedNanos));
+    view.SetBytesRead(bytes);
 }
 
 }  // namespace quenbrix
