@@ -13,6 +13,7 @@
 #include "gauge.h"
 #include "help_viewer.h"
 #include "shell_fixture.h"
+#include "stream_feeder.h"
 #include "uu_fixtures.h"
 
 using namespace quenbrix;
@@ -41,6 +42,7 @@ private slots:
     void TabMovesBetweenTheTwoListsOnly();
     void AltXClosesTheWindow();
     void ARunShowsItsProgressAndStatisticsOnTheWidgets();
+    void AFifoIsReadToItsEndAndShowsTheBytesRead();
     void MessagesAreCaptionedWithTheExecutableName();
     void ExistingOutputAsksWithTheFixedTitleFilterAndProposal();
     void OpenIsDisabledWithItsGreyedGlyphDuringABatch();
@@ -184,6 +186,21 @@ void MainWindowTest::ARunShowsItsProgressAndStatisticsOnTheWidgets() {
     const QLabel* elapsed = f.Find<QLabel>("lb_elapsed");
     QCOMPARE(elapsed->width(), elapsed->fontMetrics().horizontalAdvance(elapsed->text()));
     QVERIFY(f.dialogs.AllAnswersUsed());
+    QVERIFY(f.dialogs.asked.isEmpty());
+}
+
+void MainWindowTest::AFifoIsReadToItsEndAndShowsTheBytesRead() {
+    ShellFixture f;
+    const std::string member =
+        "Subject: over a FIFO\n\n" + GnuUuencode("pic.gif", RandomBytes(30000, 8), true);
+    StreamFeeder fifo(f.dir / "fifo", member, 8, 0);
+    f.Create({f.Path("fifo")});
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QVERIFY(ReadFile(f.dir / "pic.gif") == RandomBytes(30000, 8));
+    QCOMPARE(f.Find<Gauge>("GaugeProcess")->Text(), QString::number(member.size()) + " bytes read");
+    QCOMPARE(f.Find<QLabel>("lb_estimated")->text(), QString());
+    QCOMPARE(f.StatusBarText(), QStringLiteral("Decoding: pic.gif"));
     QVERIFY(f.dialogs.asked.isEmpty());
 }
 
