@@ -159,16 +159,7 @@ std::string_view TFileBuffer::ReadLine() {
     return {block + start, length};
 }
 
-void TFileBuffer::WriteData(std::string_view text) {
-    if (BinaryMode && text.size() <= BlockSize - BufCount) {
-        // The decode run's case, once per data line: the piece fits, nothing is flushed.
-        if (!text.empty()) {
-            std::memcpy(Buffer.data() + BufCount, text.data(), text.size());
-        }
-        BufCount = static_cast<std::uint16_t>(BufCount + text.size());
-        BufPos = static_cast<std::uint16_t>(BufCount + 1);
-        return;
-    }
+void TFileBuffer::WriteDataFlushing(std::string_view text) {
     const std::size_t extra = BinaryMode ? 0 : 2;
     if (BufCount + text.size() + extra > BlockSize) {
         FlushBuffer();

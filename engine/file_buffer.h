@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,8 +72,19 @@ public:
     void FillBuffer();
 
     // Write mode: appends the bytes (text mode: then CR LF, unless `text` is empty). A block is written
-    // when the next piece would overflow it.
-    void WriteData(std::string_view text);
+    // when the next piece would overflow it. Inline for the decode run's case, once per data line: raw
+    // bytes that fit into the block.
+    void WriteData(std::string_view text) {
+        if (BinaryMode && text.size() <= BlockSize - BufCount) {
+            if (!text.empty()) {
+                std::memcpy(Buffer.data() + BufCount, text.data(), text.size());
+            }
+            BufCount = static_cast<std::uint16_t>(BufCount + text.size());
+            BufPos = static_cast<std::uint16_t>(BufCount + 1);
+            return;
+        }
+        WriteDataFlushing(text);
+    }
 
     // Writes the waiting bytes at the file's position; shows "Error Writing Block to File" when they
     // do not all reach the file. After such a failure nothing more is written to this file until it is
@@ -112,6 +124,8 @@ private:
 
     void ShowFailure(std::string_view message);
     void WriteFailed();
+    // WriteData of a piece that does not fit (or of text): flushes as it goes.
+    void WriteDataFlushing(std::string_view text);
     // One fill's reading: from a file at the block start, or from a stream behind the bytes kept from
     // the last block. The bytes now in the block, or -1 when the read failed.
     ssize_t ReadFromFile(std::int64_t blockStart);
