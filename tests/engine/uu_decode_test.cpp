@@ -61,6 +61,24 @@ TEST(UUDecode, WritesEveryMemberAndReportsTheRunThroughTheView) {
     EXPECT_EQ(f.view.calls.back(), "restore");
 }
 
+// An input and the files its run must write, without a message.
+struct OutputCase {
+    const char* name;
+    std::string input;
+    std::map<std::string, std::string> outputs;
+};
+
+void ExpectOutputs(const std::vector<OutputCase>& cases) {
+    for (const OutputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture f;
+        f.Decode(c.input);
+        EXPECT_EQ(f.Outputs(), c.outputs);
+        EXPECT_TRUE(f.view.Messages().empty());
+        EXPECT_EQ(f.view.StatusLines(), EmptyStatisticsLines());
+    }
+}
+
 TEST(UUDecode, FollowsTheMemberMarkersAndSkippedBlocks) {
     const std::string x = RandomBytes(90, 3);  // two full data lines
     const std::string body = EncodeMember("x", x);
@@ -76,12 +94,7 @@ TEST(UUDecode, FollowsTheMemberMarkersAndSkippedBlocks) {
     const DataLine capitalsData = ParseDataLine(capitals);
     const std::string capitalsBytes(DecodeLine(capitalsData.payload, capitalsData.count).view());
 
-    struct Case {
-        const char* name;
-        std::string input;
-        std::map<std::string, std::string> outputs;
-    };
-    const std::vector<Case> cases = {
+    ExpectOutputs({
         {"a begin closes an open member",
          "begin 644 a\n" + line1 + "begin 644 b\n" + line2 + "end\n",
          {{"a.uud", half1}, {"b.uud", half2}}},
@@ -105,25 +118,13 @@ TEST(UUDecode, FollowsTheMemberMarkersAndSkippedBlocks) {
         {"CR LF line ends",
          "begin 644 a\r\n" + line1.substr(0, line1.size() - 1) + "\r\nend\r\n",
          {{"a.uud", half1}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        DecodeFixture f;
-        f.Decode(c.input);
-        EXPECT_EQ(f.Outputs(), c.outputs);
-        EXPECT_TRUE(f.view.Messages().empty());
-    }
+    });
 }
 
 TEST(UUDecode, Base64MembersFollowTheirOwnLineRules) {
     const std::string line =
         EncodeMember("x", "UU!").substr(std::string("begin 644 x\n").size(), 6);  // "#554A\n"
-    struct Case {
-        const char* name;
-        std::string input;
-        std::map<std::string, std::string> outputs;
-    };
-    const std::vector<Case> cases = {
+    ExpectOutputs({
         {"==== closes the member", "begin-base64 644 a\nZm9v\n====\nZm9v\n", {{"a.uud", "foo"}}},
         {"the end of input closes it", "begin-base64 644 a\nZm9v\nYmFy\n", {{"a.uud", "foobar"}}},
         {"a begin line closes it",
@@ -147,15 +148,7 @@ TEST(UUDecode, Base64MembersFollowTheirOwnLineRules) {
         {"after ==== the UU rules hold again",
          "begin-base64 644 a\nZm9v\n====\n" + line + "begin 644 b\n" + line + "====\nend\n",
          {{"a.uud", "foo"}, {"b.uud", "UU!" + std::string(DecodeLine("===", 29).view())}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        DecodeFixture f;
-        f.Decode(c.input);
-        EXPECT_EQ(f.Outputs(), c.outputs);
-        EXPECT_TRUE(f.view.Messages().empty());
-        EXPECT_EQ(f.view.StatusLines(), EmptyStatisticsLines());
-    }
+    });
 }
 
 TEST(UUDecode, ABase64MemberIsNamedAskedAboutAndReportedLikeAUuMember) {
