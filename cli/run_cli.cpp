@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "console_input.h"
+#include "quenbrix_version.h"
 #include "uu_decode.h"
 
 namespace quenbrix {
@@ -13,10 +14,11 @@ namespace {
 constexpr std::string_view kHelp =
     "Decodes the uuencoded members of each FILE into files of their own.\n"
     "\n"
-    "  -o DIR   write the members into DIR instead of each FILE's own directory\n"
-    "  --join   decode all FILEs as one input, in the order given: the parts of a posting\n"
-    "           split over several files (a later part alone holds no member, only data)\n"
-    "  --help   show this help\n"
+    "  -o DIR      write the members into DIR instead of each FILE's own directory\n"
+    "  --join      decode all FILEs as one input, in the order given: the parts of a posting\n"
+    "              split over several files (a later part alone holds no member, only data)\n"
+    "  --help      show this help\n"
+    "  --version   show the program's name and version\n"
     "\n"
     "A FILE named - is standard input; its members go to the current directory unless -o is given.\n"
     "Pipes, FIFOs and sockets are read to their end.\n"
@@ -62,6 +64,9 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
             parsed.join = true;
         } else if (arg == "--help" || arg == "-h") {
             streams.out << kCliUsage << "\n\n" << kHelp;
+            return 0;
+        } else if (arg == "--version") {
+            streams.out << "quenbrix-cli " << kVersion << '\n';
             return 0;
         } else if (arg == "-o" && i + 1 < args.size() && !args[i + 1].empty()) {
             parsed.destination = args[++i];

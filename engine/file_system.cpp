@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "posix_loops.h"
+
 namespace quenbrix {
 
 namespace {
@@ -84,11 +86,7 @@ int PosixFileSystem::OpenForWrite(const std::string& path) {
 }
 
 ssize_t PosixFileSystem::ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) {
-    ssize_t got;
-    do {
-        got = ::pread(fd, buffer, count, static_cast<off_t>(offset));
-    } while (got < 0 && errno == EINTR);
-    return got;
+    return RetryOnInterrupt([&] { return ::pread(fd, buffer, count, static_cast<off_t>(offset)); });
 }
 
 bool PosixFileSystem::IsStream(int fd) {
@@ -101,25 +99,18 @@ ssize_t PosixFileSystem::Read(int fd, void* buffer, std::size_t count) {
         // Waiting in poll rather than in read: a FIFO whose writer has not opened it yet reads as ended,
         // but polls as not ready until the writer comes (and as hung up once it has gone).
         pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        if (RetryOnInterrupt([&] { return ::poll(&ready, 1, -1); }) < 0) {
             return -1;
         }
-        const ssize_t got = ::read(fd, buffer, count);
-        if (got >= 0 || (errno != EINTR && errno != EAGAIN)) {
+        const ssize_t got = RetryOnInterrupt([&] { return ::read(fd, buffer, count); });
+        if (got >= 0 || errno != EAGAIN) {  // EAGAIN: another reader of a shared pipe was quicker
             return got;
         }
     }
 }
 
 ssize_t PosixFileSystem::Write(int fd, const void* buffer, std::size_t count) {
-    ssize_t put;
-    do {
-        put = ::write(fd, buffer, count);
-    } while (put < 0 && errno == EINTR);
-    return put;
+    return RetryOnInterrupt([&] { return ::write(fd, buffer, count); });
 }
 
 bool PosixFileSystem::Close(int fd) {
