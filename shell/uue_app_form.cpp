@@ -165,6 +165,11 @@ void TUUeAppForm::SetRemainingText(std::string_view text) {
     SetLabelText(m_ui->lb_estimated, FromBytes(text));
 }
 
+void TUUeAppForm::SetBytesRead(std::int64_t bytes) {
+    m_ui->GaugeProcess->SetBytesRead(bytes);
+    SetLabelText(m_ui->lb_estimated, QString());  // no end to count down to
+}
+
 std::optional<std::string> TUUeAppForm::AskSaveName(std::string_view filter, std::string_view proposal) {
     const std::optional<QString> name = m_env.dialogs.AskSaveName(
         QString::fromUtf8(kSaveDialogTitle), FromBytes(filter),

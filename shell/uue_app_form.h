@@ -77,6 +77,7 @@ public:
     void SetGaugePosition(std::int64_t position) override;
     void SetElapsedText(std::string_view text) override;
     void SetRemainingText(std::string_view text) override;
+    void SetBytesRead(std::int64_t bytes) override;
     std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) override;
     void ShowMessage(std::string_view text) override;
     void ProcessMessages() override;

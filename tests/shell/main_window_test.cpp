@@ -17,6 +17,7 @@
 #include "outer_size.h"
 #include "place_beside.h"
 #include "shell_fixture.h"
+#include "stream_feeder.h"
 #include "uu_fixtures.h"
 
 using namespace quenbrix;
@@ -48,6 +49,7 @@ private slots:
     void AltXClosesTheWindow();
     void ARunShowsItsProgressAndStatisticsOnTheWidgets();
     void StatusListKeepsItsNewestLineInViewUntilScrolledUp();
+    void AFifoIsReadToItsEndAndShowsTheBytesRead();
     void MessagesAreCaptionedWithTheExecutableName();
     void ExistingOutputAsksWithTheFixedTitleFilterAndProposal();
     void OpenIsDisabledWithItsGreyedGlyphDuringABatch();
@@ -263,6 +265,21 @@ void MainWindowTest::StatusListKeepsItsNewestLineInViewUntilScrolledUp() {
     bar->triggerAction(QAbstractSlider::SliderToMaximum);
     append(10);
     QTRY_VERIFY(newestInView());
+}
+
+void MainWindowTest::AFifoIsReadToItsEndAndShowsTheBytesRead() {
+    ShellFixture f;
+    const std::string member =
+        "Subject: over a FIFO\n\n" + GnuUuencode("pic.gif", RandomBytes(30000, 8), true);
+    StreamFeeder fifo(f.dir / "fifo", member, 8, 0);
+    f.Create({f.Path("fifo")});
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QVERIFY(ReadFile(f.dir / "pic.gif") == RandomBytes(30000, 8));
+    QCOMPARE(f.Find<Gauge>("GaugeProcess")->Text(), QString::number(member.size()) + " bytes read");
+    QCOMPARE(f.Find<QLabel>("lb_estimated")->text(), QString());
+    QCOMPARE(f.StatusBarText(), QStringLiteral("Decoding: pic.gif"));
+    QVERIFY(f.dialogs.asked.isEmpty());
 }
 
 void MainWindowTest::MessagesAreCaptionedWithTheExecutableName() {
