@@ -10,7 +10,13 @@ void ProgressDisplay::SetMaximum(std::int64_t maximum) {
         m_gauge.SetProgress(*m_position);
         m_position.reset();
     }
+    m_bytesRead.reset();  // the maximum would end its display anyway
     m_gauge.SetMaxValue(maximum);
+}
+
+void ProgressDisplay::SetBytesRead(std::int64_t bytes) {
+    m_bytesRead = bytes;
+    m_remaining = std::string();
 }
 
 void ProgressDisplay::SetPosition(std::int64_t position) {
@@ -23,6 +29,10 @@ void ProgressDisplay::Show() {
     if (m_position) {
         m_gauge.SetProgress(*m_position);
         m_position.reset();
+    }
+    if (m_bytesRead) {
+        m_gauge.SetBytesRead(*m_bytesRead);
+        m_bytesRead.reset();
     }
     if (m_elapsed) {
         SetLabelText(m_elapsedLabel, *m_elapsed);

@@ -18,8 +18,9 @@ class ProgressDisplay {
 public:
     ProgressDisplay(Gauge& gauge, QLabel& elapsed, QLabel& remaining);
 
-    // At once (a run sets it once): the gauge's maximum. A position still waiting goes on the gauge
-    // first, so that it is judged against the maximum it was given under.
+    // At once (a run sets it once): the gauge's maximum, which ends a bytes-read display. A position
+    // still waiting goes on the gauge first, so that it is judged against the maximum it was given
+    // under.
     void SetMaximum(std::int64_t maximum);
     std::int64_t Maximum() const { return m_gauge.MaxValue(); }
     // Recorded for Show: a position from 0 to the maximum (any other is ignored, as the gauge ignores
@@ -27,6 +28,9 @@ public:
     void SetPosition(std::int64_t position);
     void SetElapsed(std::string_view text) { m_elapsed = std::string(text); }
     void SetRemaining(std::string_view text) { m_remaining = std::string(text); }
+    // Recorded: the bytes read of an input without a size, shown in place of the percentage; the
+    // remaining time is then left empty, there being no end to count down to.
+    void SetBytesRead(std::int64_t bytes);
 
     // Puts what was recorded since the last Show on the widgets; each label then takes the width of
     // its new text.
@@ -39,6 +43,7 @@ private:
     QLabel& m_elapsedLabel;
     QLabel& m_remainingLabel;
     std::optional<std::int64_t> m_position;
+    std::optional<std::int64_t> m_bytesRead;
     std::optional<std::string> m_elapsed;
     std::optional<std::string> m_remaining;
 };

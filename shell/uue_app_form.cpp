@@ -9,14 +9,18 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QMimeData>
-#include <QShowEvent>
 #include <QStatusTipEvent>
 #include <QUrl>
 #include <exception>
+#include <vector>
 
+#include "empty_list_hint.h"
 #include "executable_paths.h"
+#include "expand_directories.h"
 #include "gauge.h"
 #include "help_viewer.h"
+#include "newest_item_in_view.h"
+#include "outer_size.h"
 #include "program_title.h"
 #include "progress_display.h"
 #include "settings_store.h"
@@ -109,12 +113,13 @@ void TUUeAppForm::FormCreate(const QStringList& arguments) {
     for (QLabel* label : {m_ui->lb_elapsed, m_ui->lb_estimated, m_ui->Label1, m_ui->Label2}) {
         label->resize(metrics.horizontalAdvance(label->text()) + 10, label->height());
     }
-    m_sizeAtCreation =
-        QSize(m_ui->Panel2->x() + m_ui->Panel2->width() + 35,
-              m_ui->Panel1->y() + m_ui->Panel1->height() + 25 + m_ui->StatusBar->height() + 45);
-    SetOuterSize(m_sizeAtCreation);
+    new OuterSize(*this,
+                  QSize(m_ui->Panel2->x() + m_ui->Panel2->width() + 35,
+                        m_ui->Panel1->y() + m_ui->Panel1->height() + 25 + m_ui->StatusBar->height() + 45));
 
     setAcceptDrops(true);
+    new EmptyListHint(*m_ui->Lb_FilestoProcess, QString::fromUtf8(kEmptyQueueHint));
+    KeepNewestItemInView(*m_ui->lb_Status);
     if (!arguments.isEmpty()) {
         m_ui->Lb_FilestoProcess->addItems(arguments);
         PostDecodeList();
@@ -143,7 +148,7 @@ void TUUeAppForm::AppendStatusLine(std::string_view line) {
 }
 
 void TUUeAppForm::SetStatusText(std::string_view text) {
-    m_ui->StatusBar->setText(FromBytes(text));
+    ShowStatusText(FromBytes(text));
 }
 
 void TUUeAppForm::SetGaugeMaximum(std::int64_t maximum) {
@@ -164,6 +169,10 @@ void TUUeAppForm::SetElapsedText(std::string_view text) {
 
 void TUUeAppForm::SetRemainingText(std::string_view text) {
     m_progress->SetRemaining(text);
+}
+
+void TUUeAppForm::SetBytesRead(std::int64_t bytes) {
+    m_progress->SetBytesRead(bytes);
 }
 
 std::optional<std::string> TUUeAppForm::AskSaveName(std::string_view filter, std::string_view proposal) {
@@ -279,11 +288,26 @@ void TUUeAppForm::WMDecodeList() {
 }
 
 void TUUeAppForm::WMDropFiles(const QStringList& names) {
+    if (names.isEmpty()) {
+        return;  // only empty directories: no batch, and the last one's status lines stay
+    }
     m_ui->Lb_FilestoProcess->addItems(names);
     // Posted rather than run here: the program that dropped the files waits until this handler returns.
     if (!m_decoding) {
         PostDecodeList();
     }
+}
+
+QStringList TUUeAppForm::FilesToQueue(const QStringList& dropped) {
+    std::vector<std::string> paths;
+    for (const QString& name : dropped) {
+        paths.push_back(ToPath(name));
+    }
+    QStringList files;
+    for (const std::string& path : ExpandDirectories(paths)) {
+        files << QFile::decodeName(QByteArray::fromStdString(path));
+    }
+    return files;
 }
 
 QStringList TUUeAppForm::LocalFiles(const QMimeData* data) {
@@ -314,7 +338,7 @@ void TUUeAppForm::dropEvent(QDropEvent* event) {
     const QStringList names = LocalFiles(event->mimeData());
     if (!names.isEmpty()) {
         event->acceptProposedAction();
-        Guarded([&] { WMDropFiles(names); });
+        Guarded([&] { WMDropFiles(FilesToQueue(names)); });
     }
 }
 
@@ -339,6 +363,7 @@ void TUUeAppForm::closeEvent(QCloseEvent* event) {
         if (m_decoding) {
             // The batch runs to its end with the window on show; then the window closes.
             m_closeHeld = true;
+            ShowStatusText(m_statusText);
             event->ignore();
             return;
         }
@@ -362,7 +387,18 @@ bool TUUeAppForm::event(QEvent* event) {
 }
 
 void TUUeAppForm::ShowHint() {
-    m_ui->StatusBar->setText(m_currentHint);
+    ShowStatusText(m_currentHint);
+}
+
+void TUUeAppForm::ShowStatusText(const QString& text) {
+    m_statusText = text;
+    QString shown = text;
+    if (m_closeHeld) {
+        // Without the note a held close gives no sign that the window is going to close.
+        const QString note = QString::fromUtf8(kClosingAfterBatch);
+        shown = text.isEmpty() ? note : note + QLatin1Char(' ') + text;
+    }
+    m_ui->StatusBar->setText(shown);
 }
 
 bool TUUeAppForm::eventFilter(QObject* watched, QEvent* event) {
@@ -377,21 +413,6 @@ void TUUeAppForm::AlignBars() {
     m_ui->SpeedPanel->setGeometry(0, 0, client.width(), m_ui->SpeedPanel->height());
     const int barHeight = m_ui->StatusBar->height();
     m_ui->StatusBar->setGeometry(0, client.height() - barHeight, client.width(), barHeight);
-}
-
-void TUUeAppForm::SetOuterSize(QSize outer) {
-    // The frame is known only once the window is on the screen; until then it counts as nothing.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize(outer - frame);
-}
-
-void TUUeAppForm::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (m_sizeAtCreation.isValid()) {
-        // The first showing: now that the frame is known, the size set at creation leaves room for it.
-        SetOuterSize(m_sizeAtCreation);
-        m_sizeAtCreation = QSize();
-    }
 }
 
 void TUUeAppForm::SetOpenEnabled(bool enabled) {

@@ -63,7 +63,7 @@ private:
 
 TEST(RunCli, RejectsBadCommandLinesWithTheUsageLine) {
     const std::vector<std::vector<std::string>> bad = {
-        {}, {"-x", "a.uue"}, {"--frobnicate"}, {"-o"}, {"-o", "dir"}, {"-o", "", "a.uue"},
+        {}, {"-x", "a.uue"}, {"--frobnicate"}, {"-o"}, {"-o", "dir"}, {"-o", "", "a.uue"}, {"--join"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
@@ -75,6 +75,7 @@ TEST(RunCli, RejectsBadCommandLinesWithTheUsageLine) {
     const CliRun help = RunCliInMemory({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(std::string(kCliUsage) + "\n", 0), 0u);
+    EXPECT_NE(help.out.find("quenbrix-cli --join part1.uue part2.uue part3.uue"), std::string::npos);
     EXPECT_EQ(help.err, "");
 }
 
