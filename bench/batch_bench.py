@@ -62,25 +62,6 @@ class Batch:
         return ""
 
 
-class Outputs:
-    """New, empty output directories in the work directory, one per run."""
-
-    def __init__(self, work):
-        self.work = work
-        self.serial = 0
-
-    def fresh(self):
-        self.serial += 1
-        directory = os.path.join(self.work, "batch-out-%d" % self.serial)
-        os.makedirs(directory)
-        return directory
-
-    @staticmethod
-    def discard(directory):
-        shutil.rmtree(directory, ignore_errors=True)
-        os.sync()
-
-
 def run_console(argv, cwd=None, wrap=()):
     """Runs a console decoder; returns (seconds, exit status, stderr)."""
     start = time.perf_counter()
@@ -101,45 +82,44 @@ def peak_rss_kib(stderr):
     return int(match.group(1)) if match else None
 
 
-def checked(outputs, batch, name, run):
+def checked(runner, batch, name, run):
     """Runs `run(out, wrap)` once under /usr/bin/time -v; returns the peak RSS in KiB, or None after
     saying why the output is wrong."""
-    out = outputs.fresh()
+    out = runner.fresh_directory()
     _, status, err = run(out, ["/usr/bin/time", "-v"])
     wrong = "exit status %d" % status if status != 0 else batch.wrong_outputs(out)
-    outputs.discard(out)
+    runner.discard_directory(out)
     if wrong:
         print("  %s: WRONG (%s)" % (name, wrong))
         return None
     return peak_rss_kib(err)
 
 
-def timed(outputs, run):
-    out = outputs.fresh()
+def timed(runner, run):
+    out = runner.fresh_directory()
     seconds, status, _ = run(out, ())
-    outputs.discard(out)
+    runner.discard_directory(out)
     if status != 0:
         raise RuntimeError("a batch run failed while being timed")
     return seconds
 
 
-def console_case(cli, work, count, pairs):
+def console_case(runner, cli, count, pairs):
     """quenbrix-cli against GNU uudecode on `count` inputs in one call. False when an output is wrong."""
-    batch = Batch(work, count)
-    outputs = Outputs(work)
+    batch = Batch(runner.work, count)
     print("\nconsole batch: %d inputs of one 4 KiB member each, %.1f MB of input, one call"
           % (count, batch.input_bytes / 1e6))
     batch.warm()
     quenbrix = lambda out, wrap: quenbrix_batch(cli, batch, out, wrap)  # noqa: E731
     gnu = lambda out, wrap: gnu_batch(batch, out, wrap)  # noqa: E731
-    rss_q = checked(outputs, batch, "quenbrix-cli", quenbrix)
-    rss_g = checked(outputs, batch, "GNU uudecode", gnu)
+    rss_q = checked(runner, batch, "quenbrix-cli", quenbrix)
+    rss_g = checked(runner, batch, "GNU uudecode", gnu)
     if rss_q is None or rss_g is None:
         return rss_q is not None
     times_q, times_g, ratios = [], [], []
     for _ in range(pairs):
-        a = timed(outputs, quenbrix)
-        b = timed(outputs, gnu)
+        a = timed(runner, quenbrix)
+        b = timed(runner, gnu)
         times_q.append(a)
         times_g.append(b)
         ratios.append(b / a)
@@ -218,33 +198,32 @@ class Window:
         return time.perf_counter() - start, status, pressed - found
 
 
-def window_case(cli, program, work, count, pairs):
+def window_case(runner, cli, program, count, pairs):
     """The window's batch time against quenbrix-cli's on the same `count` inputs. False when an output
     is wrong."""
-    batch = Batch(work, count)
-    outputs = Outputs(work)
+    batch = Batch(runner.work, count)
     print("\nwindow batch: %d inputs of one 4 KiB member each on quenbrix's command line, under Xvfb"
           % count)
     batch.warm()
     with XServer() as xserver:
-        window = Window(program, work, xserver)
-        out = outputs.fresh()
+        window = Window(program, runner.work, xserver)
+        out = runner.fresh_directory()
         _, status, _ = window.run(batch.inputs, out)
         wrong = "exit status %d" % status if status != 0 else batch.wrong_outputs(out)
-        outputs.discard(out)
+        runner.discard_directory(out)
         if wrong:
             print("  quenbrix: WRONG (%s)" % wrong)
             return False
         empty, full, batch_seconds, console, ratios = [], [], [], [], []
         for _ in range(pairs):
-            out = outputs.fresh()
+            out = runner.fresh_directory()
             seconds, _, pressing = window.run([], out)
             empty.append(seconds)
-            outputs.discard(out)
-            out = outputs.fresh()
+            runner.discard_directory(out)
+            out = runner.fresh_directory()
             full.append(window.run(batch.inputs, out)[0])
-            outputs.discard(out)
-            console.append(timed(outputs, lambda out, wrap: quenbrix_batch(cli, batch, out, wrap)))
+            runner.discard_directory(out)
+            console.append(timed(runner, lambda out, wrap: quenbrix_batch(cli, batch, out, wrap)))
             batch_seconds.append(full[-1] - empty[-1] + pressing)
             ratios.append(batch_seconds[-1] / console[-1])
     print("  empty start and close %.3f s; with the batch %.3f s" % (statistics.median(empty),

@@ -45,12 +45,16 @@ class Runner:
         self.work = work
         self.serial = 0
 
-    def fresh_output(self):
-        """A path in a new, empty directory: every run writes a new file."""
+    def fresh_directory(self):
+        """A new, empty directory in the work directory."""
         self.serial += 1
         directory = os.path.join(self.work, "out-%d" % self.serial)
         os.makedirs(directory)
-        return os.path.join(directory, "payload.bin")
+        return directory
+
+    def fresh_output(self):
+        """A path in a new, empty directory: every run writes a new file."""
+        return os.path.join(self.fresh_directory(), "payload.bin")
 
     def run(self, tool, src, wrap=None):
         """Runs the tool once; returns (seconds, exit status, output path, stderr text)."""
@@ -69,9 +73,13 @@ class Runner:
         return seconds, done.returncode, out, done.stderr.decode(errors="replace")
 
     def discard(self, out):
+        self.discard_directory(os.path.dirname(out))
+
+    @staticmethod
+    def discard_directory(directory):
         # Removed and synced before the next run (untimed), so that no run pays for the write-back of
         # an earlier run's output.
-        shutil.rmtree(os.path.dirname(out), ignore_errors=True)
+        shutil.rmtree(directory, ignore_errors=True)
         os.sync()
 
 
@@ -204,10 +212,10 @@ def main():
               ", ".join("%d MiB: %.1f MiB" % (m, r / 1024) for m, r in zip(sizes, rss) if r))
 
     if args.batch:
-        failed |= not batch_bench.console_case(os.path.abspath(args.cli), args.work, args.batch, args.pairs)
+        failed |= not batch_bench.console_case(runner, os.path.abspath(args.cli), args.batch, args.pairs)
     if args.window:
-        failed |= not batch_bench.window_case(os.path.abspath(args.cli), os.path.abspath(args.quenbrix),
-                                              args.work, args.window, args.pairs)
+        failed |= not batch_bench.window_case(runner, os.path.abspath(args.cli), os.path.abspath(args.quenbrix),
+                                              args.window, args.pairs)
     print("\n  machine: %d cores, %s" % (os.cpu_count(), cpu_model()))
     return 1 if failed else 0
 
