@@ -52,6 +52,7 @@ void TFileBuffer::OpenFile(const std::string& name) {
     m_knownSize = 0;
     m_sizeIsCurrent = false;
     m_writeFailed = false;
+    m_blocksFlushed = 0;
     m_blockRead = 0;
     m_streamEnded = false;
     if (DataFile < 0) {
@@ -207,9 +208,13 @@ void TFileBuffer::WriteDataFlushing(std::string_view text) {
 void TFileBuffer::FlushBuffer() {
     m_view.ProcessMessages();
     if (IsOpen && !m_writeFailed) {
-        // The last block of a file goes out here: the close would wait for the helper anyway, and a
-        // member that fits in one block (most of a batch of small files) never needs the helper.
-        if (WriteBehind && !m_closing && BufCount > 0) {
+        // The last block of a file goes out here, as the close would wait for the helper anyway; so do
+        // the first blocks, since below about a megabyte starting the helper and handing it the blocks
+        // costs more than writing them here (a batch of small files never starts it).
+        const bool behind =
+            WriteBehind && !m_closing && BufCount > 0 && m_blocksFlushed >= kBlocksBeforeWriteBehind;
+        ++m_blocksFlushed;
+        if (behind) {
             if (!m_writer) {
                 m_writer = std::make_unique<BlockWriter>(m_files, BlockSize);
             }

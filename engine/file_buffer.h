@@ -91,9 +91,12 @@ public:
     // closed, so the file keeps a clean prefix and a full disk costs one message, not one per block.
     // With WriteBehind the block goes out on a helper thread while the caller fills the next one; a
     // failure then shows at the next FlushBuffer or at CloseFile, whichever comes first, with the same
-    // message, the same prefix kept and nothing written after it. The last block, flushed by
-    // CloseFile, is written by the caller after the helper's, so a file of one block starts no helper.
+    // message, the same prefix kept and nothing written after it. The first 32 blocks of a file (1 MiB)
+    // and the last, flushed by CloseFile after the helper's, are written by the caller, so a file of up
+    // to that size starts no helper.
     void FlushBuffer();
+    // The blocks of each file that WriteBehind still writes at once.
+    static constexpr std::size_t kBlocksBeforeWriteBehind = 32;
 
     // Size of the open file in bytes, -1 for a stream whose size is not known; the read position does
     // not move. Open file only (throws std::logic_error otherwise).
@@ -149,6 +152,8 @@ private:
     bool m_writeFailed = false;
     // Write mode: CloseFile is flushing the file's last block.
     bool m_closing = false;
+    // Write mode: blocks flushed since the file was opened.
+    std::size_t m_blocksFlushed = 0;
     // Write mode with WriteBehind: the helper, made at the first block.
     std::unique_ptr<BlockWriter> m_writer;
 };

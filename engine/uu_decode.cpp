@@ -79,7 +79,11 @@ public:
     }
 
 private:
-    std::int64_t Now() { return m_env.clock.MonotonicNanos(); }
+    // Four readings a data line: the machine's clock is called directly (and inlined across files),
+    // any other through the interface.
+    std::int64_t Now() {
+        return m_systemClock != nullptr ? m_systemClock->MonotonicNanos() : m_env.clock.MonotonicNanos();
+    }
     // A clock difference; a clock that steps back must not make a duration negative.
     std::int64_t Since(std::int64_t then) { return std::max<std::int64_t>(0, Now() - then); }
     // Adds the time since `then` to `total` and returns the reading it took.
@@ -276,6 +280,7 @@ private:
     const std::string& m_fileName;
     const std::string m_destination;
     const DecodeEnv& m_env;
+    SystemClock* const m_systemClock = dynamic_cast<SystemClock*>(&m_env.clock);
     TFileBuffer m_input;
     TFileBuffer m_output;
 
