@@ -1,8 +1,10 @@
 // quenbrix: the desktop program. Everything but the start lives in the shell library.
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
+#include <string>
+#include <vector>
 
+#include "executable_paths.h"
 #include "ini_file.h"
 #include "program.h"
 #include "widget_dialog_host.h"
@@ -14,10 +16,12 @@ int main(int argc, char** argv) {
 
     quenbrix::WidgetDialogHost dialogs;
     quenbrix::SystemClock clock;
-    const quenbrix::ShellEnv env{
-        dialogs, clock, quenbrix::DefaultFileSystem(), QString::fromUtf8(quenbrix::kHelpFileName),
-        quenbrix::IniFileName(QFile::encodeName(QApplication::applicationFilePath()).toStdString())};
-    quenbrix::Program program(env, QApplication::arguments().mid(1));
+    const quenbrix::ShellEnv env{dialogs, clock, quenbrix::DefaultFileSystem(),
+                                 QString::fromUtf8(quenbrix::kHelpFileName),
+                                 quenbrix::IniFileName(quenbrix::ExecutablePath())};
+    // The names as the bytes they are, not as QApplication::arguments(), whose texts lose every byte that
+    // is not UTF-8. QApplication has taken its own options out of argv by now.
+    quenbrix::Program program(env, std::vector<std::string>(argv + 1, argv + argc));
     program.Form().show();
     return QApplication::exec();
 }

@@ -35,21 +35,31 @@ QStringList QtNameFilters(const QString& filter) {
     return filters;
 }
 
-std::optional<QString> WidgetDialogHost::AskSaveName(const QString& title, const QString& filter,
-                                                     const QString& proposal) {
+// Qt's dialogs as they give names that are not UTF-8 (Qt 6.4):
+// - Qt's own dialog lists no entry whose name is not UTF-8 (its directory listing leaves them out), so
+//   such a file cannot be chosen nor such a directory entered; a path typed or proposed with U+FFFD
+//   names another file.
+// - The GTK dialog shows and picks such files, but Qt makes a text of GTK's bytes (and gives GTK the
+//   UTF-8 of its texts), so the URL it returns holds U+FFFD.
+// - The desktop portal's dialog answers with URLs, which Qt keeps as they come: their "%XX" bytes
+//   survive in selectedUrls() and are lost only in selectedFiles(). The start directory and the
+//   proposal reach the portal as UTF-8 of their texts.
+// So the URLs are taken, and the window reads the bytes from them as from a drop.
+std::optional<QUrl> WidgetDialogHost::AskSaveName(const QString& title, const QString& filter,
+                                                  const QString& proposal) {
     QFileDialog dialog(nullptr, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(QtNameFilters(filter));
     dialog.selectFile(proposal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) {
         return std::nullopt;
     }
-    return dialog.selectedFiles().constFirst();
+    return dialog.selectedUrls().constFirst();
 }
 
-QStringList WidgetDialogHost::AskOpenFiles(const QString& directory, const QString& filter) {
+QList<QUrl> WidgetDialogHost::AskOpenFiles(const QString& directory, const QString& filter) {
     QFileDialog dialog(nullptr, QStringLiteral("Open"), directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -57,7 +67,7 @@ QStringList WidgetDialogHost::AskOpenFiles(const QString& directory, const QStri
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
-    return dialog.selectedFiles();
+    return dialog.selectedUrls();
 }
 
 void WidgetDialogHost::ShowMessage(const QString& caption, const QString& text) {
