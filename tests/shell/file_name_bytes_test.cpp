@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 
@@ -20,6 +21,8 @@ using namespace quenbrix;
 using namespace quenbrix::test;
 
 namespace {
+
+enum class Way { CommandLine, Drop, OpenDialog };
 
 // A Latin-1 e acute, which is no UTF-8 on its own, and how the window shows it.
 constexpr char kLatin1[] = "\xE9";
@@ -53,6 +56,8 @@ int PressOk(QDialog& dialog) {
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Way)
 
 class FileNameBytesTest : public QObject {
     Q_OBJECT
@@ -135,28 +140,43 @@ void FileNameBytesTest::WhatTheUserKeptOfAShownNameKeepsItsBytes() {
 }
 
 void FileNameBytesTest::ANameThatIsNotUtf8IsDecodedBesideItself_data() {
-    QTest::addColumn<bool>("dropped");
-    QTest::newRow("named on the command line") << false;
-    QTest::newRow("dropped") << true;
+    QTest::addColumn<Way>("way");
+    QTest::newRow("named on the command line") << Way::CommandLine;
+    QTest::newRow("dropped") << Way::Drop;
+    // The desktop portal's dialog gives such a URL; Qt's own and the GTK dialog cannot (see
+    // widget_dialog_host.cpp).
+    QTest::newRow("chosen in the open dialog") << Way::OpenDialog;
 }
 
 void FileNameBytesTest::ANameThatIsNotUtf8IsDecodedBesideItself() {
-    QFETCH(bool, dropped);
+    QFETCH(Way, way);
     ShellFixture f;
     const std::string dir = OddDirectory(f);
     const std::string input = dir + "caf" + kLatin1 + ".uue";
     WriteUue(input, "out.bin", RandomBytes(3000, 16));
-    if (dropped) {
+    // Readable, with the replacement where the bytes are no text.
+    const QStringList shownQueue = {f.Path("d") + kShown + "p/caf" + kShown + ".uue"};
+    if (way == Way::CommandLine) {
+        f.Create(std::vector<std::string>{input}, f.disk);
+        QCOMPARE(f.Queue(), shownQueue);
+    } else if (way == Way::Drop) {
         f.Create();
         f.Show();
         QMimeData data;
         data.setUrls({FileUrl(input)});
         QVERIFY(DropOnWindow(f.Form(), &data));
+        QCOMPARE(f.Queue(), shownQueue);
     } else {
-        f.Create(std::vector<std::string>{input}, f.disk);
+        f.Create();
+        f.Show();
+        f.dialogs.openAnswers.push_back({FileUrl(input)});
+        // The open command decodes at once; the queue is looked at from inside the run.
+        QStringList queuedDuringTheRun;
+        QTimer::singleShot(0, [&] { queuedDuringTheRun = f.Queue(); });
+        f.Find<QAction>("OpenItem")->trigger();
+        QCOMPARE(queuedDuringTheRun, shownQueue);
+        f.dialogs.asked.removeFirst();  // the open question itself
     }
-    // Readable, with the replacement where the bytes are no text.
-    QCOMPARE(f.Queue(), QStringList{f.Path("d") + kShown + "p/caf" + kShown + ".uue"});
     f.Show();
     QTRY_VERIFY(f.Queue().isEmpty());
     QVERIFY2(f.dialogs.asked.isEmpty(), qPrintable(f.dialogs.asked.join('\n')));
