@@ -147,6 +147,7 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--sizes", default="1,64,512")
     parser.add_argument("--mail", type=int, default=64, help="MiB of the mail-wrapped input, 0 for none")
+    parser.add_argument("--base64", type=int, default=64, help="MiB of the base64 input, 0 for none")
     parser.add_argument("--pairs", type=int, default=5)
     args = parser.parse_args()
 
@@ -182,6 +183,14 @@ def main():
                 ratios.append((os.path.getsize(src) / b) / (os.path.getsize(plain) / a))
             print("\n  quenbrix-cli MB/s, mail-wrapped over plain (%d MiB): %.3f (median of %d pairs)"
                   % (mib, statistics.median(ratios), len(ratios)))
+
+    if args.base64:
+        mib = args.base64
+        src = os.path.join(args.work, "base64-%d.uue" % mib)
+        payload = os.path.join(args.work, "payload-%d.bin" % mib)
+        size, results = bench_input(runner, all_tools, src, payload, args.pairs)
+        report("base64 (uuencode -m), %d MiB payload" % mib, size, results)
+        failed |= not results["quenbrix-cli"]["correct"]
 
     if sizes:
         rss = [summary[m][1]["quenbrix-cli"]["rss"] for m in sizes]

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Makes the benchmark's inputs in a work directory: a random payload of N MiB, its GNU uuencode
-encoding (standard 61-character lines) and, on request, a mail-wrapped copy of that encoding.
+encoding (standard 61-character lines) and, on request, a mail-wrapped copy of that encoding and its
+GNU uuencode -m encoding (a base64 member, 60-character lines).
 
-usage: make_inputs.py DIR MIB [--mail]
+usage: make_inputs.py DIR MIB [--mail] [--base64]
 
-Writes DIR/payload-MIB.bin and DIR/plain-MIB.uue, and with --mail also DIR/mail-MIB.uue: the same
-member behind mail headers and prose, with a blank line, a "section N of M" line and another blank line
-after every thousand data lines. Files that exist already are kept, so reruns are quick.
+Writes DIR/payload-MIB.bin and DIR/plain-MIB.uue; with --mail also DIR/mail-MIB.uue: the same member
+behind mail headers and prose, with a blank line, a "section N of M" line and another blank line after
+every thousand data lines; with --base64 also DIR/base64-MIB.uue. Files that exist already are kept,
+so reruns are quick.
 """
 import os
 import random
@@ -24,9 +26,9 @@ def make_payload(path: str, mib: int) -> None:
     os.replace(path + ".tmp", path)
 
 
-def make_plain(payload: str, path: str, name: str) -> None:
+def make_plain(payload: str, path: str, name: str, base64: bool = False) -> None:
     with open(path + ".tmp", "wb") as out:
-        subprocess.run(["uuencode", payload, name], stdout=out, check=True)
+        subprocess.run(["uuencode"] + (["-m"] if base64 else []) + [payload, name], stdout=out, check=True)
     os.replace(path + ".tmp", path)
 
 
@@ -63,6 +65,7 @@ def make_mail(plain: str, path: str) -> None:
 def main() -> int:
     work, mib = sys.argv[1], int(sys.argv[2])
     mail = "--mail" in sys.argv[3:]
+    base64 = "--base64" in sys.argv[3:]
     os.makedirs(work, exist_ok=True)
     payload = os.path.join(work, "payload-%d.bin" % mib)
     plain = os.path.join(work, "plain-%d.uue" % mib)
@@ -74,6 +77,10 @@ def main() -> int:
         target = os.path.join(work, "mail-%d.uue" % mib)
         if not os.path.exists(target):
             make_mail(plain, target)
+    if base64:
+        target = os.path.join(work, "base64-%d.uue" % mib)
+        if not os.path.exists(target):
+            make_plain(payload, target, "payload.bin", base64=True)
     return 0
 
 

@@ -92,6 +92,7 @@ public:
     void SetGaugePosition(std::int64_t) override {}
     void SetElapsedText(std::string_view) override {}
     void SetRemainingText(std::string_view) override {}
+    void SetBytesRead(std::int64_t) override {}
     std::optional<std::string> AskSaveName(std::string_view, std::string_view) override { return {}; }
     void ShowMessage(std::string_view) override {}
     void ProcessMessages() override {}

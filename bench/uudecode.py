@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The Python peer of the benchmark: a plain binascii.a2b_uu loop over the lines of the first member.
+"""The Python peer of the benchmark: a plain binascii loop over the lines of the first member,
+a2b_uu for a UU member and a2b_base64 for a base64 one (begin-base64 ... ====).
 
 usage: uudecode.py INPUT OUTPUT
 """
@@ -10,13 +11,18 @@ import sys
 def main() -> int:
     source, target = sys.argv[1], sys.argv[2]
     with open(source, "rb") as lines, open(target, "wb") as out:
+        base64 = False
         for line in lines:
             if line.startswith(b"begin "):
                 break
-        for line in lines:
-            if line.rstrip(b"\r\n") == b"end":
+            if line.startswith(b"begin-base64 "):
+                base64 = True
                 break
-            out.write(binascii.a2b_uu(line))
+        end, decode = (b"====", binascii.a2b_base64) if base64 else (b"end", binascii.a2b_uu)
+        for line in lines:
+            if line.rstrip(b"\r\n") == end:
+                break
+            out.write(decode(line))
     return 0
 
 

@@ -42,6 +42,7 @@ void CliView::SetStatusText(std::string_view text) {
 
 void CliView::SetGaugeMaximum(std::int64_t maximum) {
     m_maximum = maximum;
+    m_bytesRead.reset();
 }
 
 void CliView::SetGaugePosition(std::int64_t position) {
@@ -49,6 +50,11 @@ void CliView::SetGaugePosition(std::int64_t position) {
         return;
     }
     m_position = position;
+    DrawProgress();
+}
+
+void CliView::SetBytesRead(std::int64_t bytes) {
+    m_bytesRead = bytes;
     DrawProgress();
 }
 
@@ -87,15 +93,21 @@ void CliView::EndFile() {
     ClearProgress();
     m_status.clear();
     m_position = 0;
+    m_bytesRead.reset();
 }
 
 void CliView::DrawProgress() {
     if (!m_io.stderrIsTerminal) {
         return;
     }
-    char percent[8];
-    std::snprintf(percent, sizeof percent, "%3d%%", GaugePercent(m_position, m_maximum));
-    std::string line = std::string(percent) + "  elapsed " + m_elapsed + "  remaining " + m_remaining;
+    std::string line;
+    if (m_bytesRead) {
+        line = std::to_string(*m_bytesRead) + " bytes  elapsed " + m_elapsed;
+    } else {
+        char percent[8];
+        std::snprintf(percent, sizeof percent, "%3d%%", GaugePercent(m_position, m_maximum));
+        line = std::string(percent) + "  elapsed " + m_elapsed + "  remaining " + m_remaining;
+    }
     if (!m_status.empty()) {
         line += "  " + TerminalSafe(m_status);
     }

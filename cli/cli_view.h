@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "decode_view.h"
@@ -15,6 +16,8 @@ struct CliStreams {
     std::istream& in;
     bool stdinIsTerminal = false;
     bool stderrIsTerminal = false;
+    // The descriptor of standard input, which the input "-" reads; -1 for none.
+    int standardInput = -1;
 };
 
 class CliView final : public DecodeView {
@@ -28,6 +31,8 @@ public:
     void SetGaugePosition(std::int64_t position) override;
     void SetElapsedText(std::string_view text) override { m_elapsed = text; }
     void SetRemainingText(std::string_view text) override { m_remaining = text; }
+    // The progress line then shows the bytes read instead of a percentage and a remaining time.
+    void SetBytesRead(std::int64_t bytes) override;
     // On a terminal asks for another name (an empty answer or the end of input refuses); otherwise
     // refuses at once. A refusal is reported on stderr as a skipped member.
     std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) override;
@@ -50,6 +55,8 @@ private:
     CliStreams m_io;
     std::int64_t m_maximum = 0;
     std::int64_t m_position = 0;
+    // Set for an input whose size is not known.
+    std::optional<std::int64_t> m_bytesRead;
     std::string m_status;
     std::string m_elapsed = "00:00:00";
     std::string m_remaining = "00:00:00";

@@ -1,7 +1,10 @@
 #include "run_cli.h"
 
+#include <algorithm>
 #include <ostream>
 
+#include "console_input.h"
+#include "quenbrix_version.h"
 #include "uu_decode.h"
 
 namespace quenbrix {
@@ -11,8 +14,15 @@ namespace {
 constexpr std::string_view kHelp =
     "Decodes the uuencoded members of each FILE into files of their own.\n"
     "\n"
-    "  -o DIR   write the members into DIR instead of each FILE's own directory\n"
-    "  --help   show this help\n"
+    "  -o DIR      write the members into DIR instead of each FILE's own directory\n"
+    "  --join      decode all FILEs as one input, in the order given: the parts of a posting\n"
+    "              split over several files (a later part alone holds no member, only data)\n"
+    "  --help      show this help\n"
+    "  --version   show the program's name and version\n"
+    "\n"
+    "A FILE named - is standard input; its members go to the current directory unless -o is given.\n"
+    "Pipes, FIFOs and sockets are read to their end.\n"
+    "Example: quenbrix-cli --join part1.uue part2.uue part3.uue\n"
     "\n"
     "Status and statistics lines go to standard output, messages to standard error.\n"
     "A member whose output file exists is asked about on a terminal and skipped otherwise.\n"
@@ -21,7 +31,18 @@ constexpr std::string_view kHelp =
 struct Arguments {
     std::string destination{kDefaultDirMarker};
     std::vector<std::string> files;
+    bool join = false;
 };
+
+// Whether `path` names one of this process's descriptors (/dev/stdin, /dev/fd/N, /proc/PID/fd/N), as a
+// shell's <(...) does. Its directory is no place for members.
+bool NamesADescriptor(std::string_view path) {
+    if (path == "/dev/stdin" || path.starts_with("/dev/fd/")) {
+        return true;
+    }
+    const std::size_t fd = path.find("/fd/");
+    return path.starts_with("/proc/") && fd != std::string_view::npos && path.find('/', 6) == fd;
+}
 
 int UsageError(std::ostream& err) {
     err << kCliUsage << '\n';
@@ -39,8 +60,13 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
             parsed.files.push_back(arg);
         } else if (arg == "--") {
             optionsDone = true;
+        } else if (arg == "--join") {
+            parsed.join = true;
         } else if (arg == "--help" || arg == "-h") {
             streams.out << kCliUsage << "\n\n" << kHelp;
+            return 0;
+        } else if (arg == "--version") {
+            streams.out << "quenbrix-cli " << kVersion << '\n';
             return 0;
         } else if (arg == "-o" && i + 1 < args.size() && !args[i + 1].empty()) {
             parsed.destination = args[++i];
@@ -55,10 +81,22 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
         return UsageError(streams.err);
     }
 
+    // Standard input that carries an input cannot also answer the question about an existing file.
+    if (std::find(parsed.files.begin(), parsed.files.end(), kStandardInputName) != parsed.files.end()) {
+        streams.stdinIsTerminal = false;
+    }
     CliView view(streams);
-    const DecodeEnv env{view, clock, files};
+    ConsoleInput inputs(files, view, streams.standardInput);
+    const DecodeEnv env{view, clock, inputs};
+    if (parsed.join) {
+        inputs.Join(parsed.files);
+        parsed.files.resize(1);  // the joined input goes by its first file's name
+    }
     for (const std::string& file : parsed.files) {
-        UUDecode(file, parsed.destination, env);
+        // Members of standard input, and of an input named by a descriptor, go to the current
+        // directory unless -o says otherwise.
+        const bool here = parsed.destination == kDefaultDirMarker && NamesADescriptor(file);
+        UUDecode(file, here ? std::string() : parsed.destination, env);
         view.EndFile();
     }
     return view.HadTrouble() ? 1 : 0;

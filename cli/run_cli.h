@@ -10,10 +10,11 @@
 
 namespace quenbrix {
 
-inline constexpr std::string_view kCliUsage = "Usage: quenbrix-cli [-o DIR] FILE...";
+inline constexpr std::string_view kCliUsage = "Usage: quenbrix-cli [-o DIR] [--join] FILE...";
 
-// Decodes every FILE of `args` (the arguments without the program name) in order. Returns 0 when no
-// message was shown and no member skipped, 1 otherwise, 2 for a usage error.
+// Decodes every FILE of `args` (the arguments without the program name) in order, or with --join all of
+// them as one input; "-" is standard input. Returns 0 when no message was shown and no member skipped, 1
+// otherwise, 2 for a usage error.
 int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& clock, FileSystem& files);
 
 }  // namespace quenbrix

@@ -30,6 +30,11 @@ public:
     virtual void SetElapsedText(std::string_view text) = 0;
     virtual void SetRemainingText(std::string_view text) = 0;
 
+    // For an input whose size is not known (a pipe): the input bytes read so far, shown in place of the
+    // gauge's percentage and of the remaining time. A run calls it instead of SetGaugeMaximum,
+    // SetGaugePosition and SetRemainingText; the next SetGaugeMaximum shows percentages again.
+    virtual void SetBytesRead(std::int64_t bytes) = 0;
+
     // Asks the user for another name because `proposal` already exists. `filter` holds label and pattern
     // pairs joined by "|". Returns the confirmed full file name, or nothing when the user refused.
     virtual std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) = 0;

@@ -50,10 +50,15 @@ void TFileBuffer::OpenFile(const std::string& name) {
     DataFile = ReadMode ? m_files.OpenForRead(DataFileName) : m_files.OpenForWrite(DataFileName);
     m_nextReadPos = 0;
     m_writeFailed = false;
+    m_blockRead = 0;
+    m_streamEnded = false;
     if (DataFile < 0) {
         IsOpen = false;
+        IsStream = false;
         ShowFailure("Error Preparing " + DataFileName + (ReadMode ? " for Read." : " for Write."));
+        return;
     }
+    IsStream = ReadMode && m_files.IsStream(DataFile);
 }
 
 void TFileBuffer::CloseFile() {
@@ -76,19 +81,40 @@ void TFileBuffer::CloseFile() {
     }
 }
 
+ssize_t TFileBuffer::ReadFromFile(std::int64_t blockStart) {
+    return ReadWithinSize(m_files, DataFile, Buffer.data(), BlockSize, blockStart);
+}
+
+ssize_t TFileBuffer::ReadFromStream(std::size_t kept) {
+    std::size_t got = kept;
+    while (got < BlockSize && !m_streamEnded) {
+        const ssize_t more = m_files.Read(DataFile, Buffer.data() + got, BlockSize - got);
+        if (more < 0) {
+            return -1;
+        }
+        m_streamEnded = more == 0;
+        got += static_cast<std::size_t>(more);
+    }
+    m_blockRead = got;
+    return static_cast<ssize_t>(got);
+}
+
 void TFileBuffer::FillBuffer() {
     m_view.ProcessMessages();
     const std::int64_t blockStart = m_nextReadPos;
+    // A stream's bytes behind the last block's cut come first in this one.
+    const std::size_t kept = IsStream ? m_blockRead - std::min<std::size_t>(m_blockRead, BufCount) : 0;
+    if (kept > 0) {
+        std::memmove(Buffer.data(), Buffer.data() + BufCount, kept);
+    }
     ResetBuffer();
     BufFilePos = blockStart;
-    // Never read past the size the file has now: a device such as /dev/zero reports size 0 and would
-    // otherwise hand out blocks for ever.
-    const std::int64_t left = std::max<std::int64_t>(0, m_files.Size(DataFile) - blockStart);
-    const auto amount = static_cast<std::size_t>(std::min<std::int64_t>(BlockSize, left));
-    const ssize_t got = m_files.ReadAt(DataFile, Buffer.data(), amount, blockStart);
+    const ssize_t got = IsStream ? ReadFromStream(kept) : ReadFromFile(blockStart);
     if (got < 0) {
         ShowFailure("Error Reading Block from File");
         BufCount = 0;
+        m_blockRead = 0;
+        m_streamEnded = true;
     } else {
         BufCount = static_cast<std::uint16_t>(got);
     }
@@ -133,16 +159,7 @@ std::string_view TFileBuffer::ReadLine() {
     return {block + start, length};
 }
 
-void TFileBuffer::WriteData(std::string_view text) {
-    if (BinaryMode && text.size() <= BlockSize - BufCount) {
-        // The decode run's case, once per data line: the piece fits, nothing is flushed.
-        if (!text.empty()) {
-            std::memcpy(Buffer.data() + BufCount, text.data(), text.size());
-        }
-        BufCount = static_cast<std::uint16_t>(BufCount + text.size());
-        BufPos = static_cast<std::uint16_t>(BufCount + 1);
-        return;
-    }
+void TFileBuffer::WriteDataFlushing(std::string_view text) {
     const std::size_t extra = BinaryMode ? 0 : 2;
     if (BufCount + text.size() + extra > BlockSize) {
         FlushBuffer();

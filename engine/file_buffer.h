@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,12 +65,26 @@ public:
 
     // Reads the next block; in text mode the block is cut back to its last CR or LF and the bytes behind
     // it are read again by the next fill. Shows "Error Reading Block from File" when the read fails, and
-    // then behaves as at the end of the file.
+    // then behaves as at the end of the file. A file is read no further than the size it reports. A
+    // stream is read to its end: each fill reads until the block is full or the stream has ended, and
+    // the bytes behind the cut, which a stream cannot give again, move to the front of the next block;
+    // so a stream is cut into the same blocks and lines as a file of the same bytes.
     void FillBuffer();
 
     // Write mode: appends the bytes (text mode: then CR LF, unless `text` is empty). A block is written
-    // when the next piece would overflow it.
-    void WriteData(std::string_view text);
+    // when the next piece would overflow it. Inline for the decode run's case, once per data line: raw
+    // bytes that fit into the block.
+    void WriteData(std::string_view text) {
+        if (BinaryMode && text.size() <= BlockSize - BufCount) {
+            if (!text.empty()) {
+                std::memcpy(Buffer.data() + BufCount, text.data(), text.size());
+            }
+            BufCount = static_cast<std::uint16_t>(BufCount + text.size());
+            BufPos = static_cast<std::uint16_t>(BufCount + 1);
+            return;
+        }
+        WriteDataFlushing(text);
+    }
 
     // Writes the waiting bytes at the file's position; shows "Error Writing Block to File" when they
     // do not all reach the file. After such a failure nothing more is written to this file until it is
@@ -79,8 +94,8 @@ public:
     // message, the same prefix kept and nothing written after it.
     void FlushBuffer();
 
-    // Size of the open file in bytes; the read position does not move. Open file only (throws
-    // std::logic_error otherwise).
+    // Size of the open file in bytes, -1 for a stream whose size is not known; the read position does
+    // not move. Open file only (throws std::logic_error otherwise).
     std::int64_t FileSize();
 
 private:
@@ -97,6 +112,8 @@ public:
     std::int64_t BufFilePos = 0;
     bool EndOfFile = false;
     bool IsOpen = false;
+    // Read mode: the open file is a stream (a pipe, a FIFO, a socket), read to its end.
+    bool IsStream = false;
     // Write mode: write each block on a helper thread (see FlushBuffer). Off on construction.
     bool WriteBehind = false;
 
@@ -107,11 +124,21 @@ private:
 
     void ShowFailure(std::string_view message);
     void WriteFailed();
+    // WriteData of a piece that does not fit (or of text): flushes as it goes.
+    void WriteDataFlushing(std::string_view text);
+    // One fill's reading: from a file at the block start, or from a stream behind the bytes kept from
+    // the last block. The bytes now in the block, or -1 when the read failed.
+    ssize_t ReadFromFile(std::int64_t blockStart);
+    ssize_t ReadFromStream(std::size_t kept);
 
     DecodeView& m_view;
     FileSystem& m_files;
     // Read mode: the file offset the next fill reads from.
     std::int64_t m_nextReadPos = 0;
+    // Read mode, stream: bytes the last fill read (the block before its cut), and whether the stream
+    // has ended; nothing is read from it after that.
+    std::size_t m_blockRead = 0;
+    bool m_streamEnded = false;
     // Write mode: a block write failed since the file was opened.
     bool m_writeFailed = false;
     // Write mode with WriteBehind: the helper, made at the first block.

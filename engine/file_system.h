@@ -19,18 +19,26 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
-    // Opens an existing file for reading only; creates nothing.
+    // Opens an existing file for reading only; creates nothing. A FIFO without a writer does not make
+    // the open wait.
     virtual int OpenForRead(const std::string& path) = 0;
     // Creates the file (mode 0666 minus the umask) or truncates an existing one, for writing. Never
     // follows a symbolic link at the last component.
     virtual int OpenForWrite(const std::string& path) = 0;
     // Reads up to `count` bytes at `offset`; returns the number read (0 at the end) or -1.
     virtual ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) = 0;
+    // Whether an open file is a stream (a FIFO, a pipe, a socket): read from its start to its end with
+    // Read, never at an offset. Anything else (regular files, devices) is read with ReadAt.
+    virtual bool IsStream(int fd) = 0;
+    // Reads up to `count` bytes from a stream at its current place, waiting until there are some or the
+    // writing side has gone (a FIFO whose writer has not come yet is waited for); returns the number
+    // read (0 at the end) or -1.
+    virtual ssize_t Read(int fd, void* buffer, std::size_t count) = 0;
     // Writes up to `count` bytes at the file's position; returns the number written or -1.
     virtual ssize_t Write(int fd, const void* buffer, std::size_t count) = 0;
     // Releases the descriptor whatever the result; returns false when the close reported an error.
     virtual bool Close(int fd) = 0;
-    // Size of an open file in bytes, or -1.
+    // Size of an open file in bytes, or -1 (also for a stream whose size is not known).
     virtual std::int64_t Size(int fd) = 0;
     // What the path names. `followLinks` false looks at a symbolic link itself, so a dangling link is an
     // entry too.
@@ -39,18 +47,26 @@ public:
     virtual bool Remove(const std::string& path) = 0;
 };
 
-// The real file system.
+// The real file system. A socket's path is opened by connecting to it (open(2) cannot open sockets), and
+// /dev/stdin, /dev/fd/N or /proc/self/fd/N naming a socket by taking a copy of that descriptor.
 class PosixFileSystem final : public FileSystem {
 public:
     int OpenForRead(const std::string& path) override;
     int OpenForWrite(const std::string& path) override;
     ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override;
+    bool IsStream(int fd) override;
+    ssize_t Read(int fd, void* buffer, std::size_t count) override;
     ssize_t Write(int fd, const void* buffer, std::size_t count) override;
     bool Close(int fd) override;
     std::int64_t Size(int fd) override;
     EntryKind Lookup(const std::string& path, bool followLinks) override;
     bool Remove(const std::string& path) override;
 };
+
+// Reads up to `count` bytes of a file (not a stream) at `offset`, no further than the size it reports
+// now: a device such as /dev/zero reports size 0 and would otherwise hand out bytes for ever. Returns
+// the number read (0 at or past that size) or -1.
+ssize_t ReadWithinSize(FileSystem& files, int fd, void* buffer, std::size_t count, std::int64_t offset);
 
 // One shared instance of the real file system, for the programs' main functions to pass in.
 FileSystem& DefaultFileSystem();

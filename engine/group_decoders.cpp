@@ -2,8 +2,9 @@
 
 #include <array>
 
+#include "six_bit_packing.h"
+
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
 #define QUENBRIX_X86_DECODERS 1
 #endif
 
@@ -53,21 +54,6 @@ inline std::size_t VectorChars(std::string_view payload, std::int16_t count, std
 #define QUENBRIX_SHR2 0, 63, 0, 0, 63, 0, 0, 63, 0, 0, 63, 0, 0, 0, 0, 0
 #define QUENBRIX_SHR0 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0
 
-// With every value below 64 (the common case: no character above the backquote) the four values of a
-// group do not overlap and pack into 24 bits, as in base64: two multiply-adds make each 32-bit lane
-// a·2^18 + b·2^12 + c·2^6 + d, whose bytes 2, 1, 0 are B1, B2, B3 (QUENBRIX_PACKED picks them).
-#define QUENBRIX_PACKED 2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1
-
-[[gnu::target("ssse3")]] inline __m128i PackSixBitGroups(__m128i values) {
-    const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));  // a·64 + b, c·64 + d
-    return _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));                     // (a·64 + b)·4096 + ...
-}
-
-[[gnu::target("avx2")]] inline __m256i PackSixBitGroups(__m256i values) {
-    const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
-    return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
-}
-
 // 16 characters at `in` into 12 bytes at `out`; 16 bytes are stored, the last 4 scratch.
 [[gnu::target("ssse3")]] inline void DecodeStep16(const char* in, char* out) {
     const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
@@ -77,8 +63,7 @@ inline std::size_t VectorChars(std::string_view payload, std::int16_t count, std
     const __m128i above = _mm_subs_epu8(chars, _mm_set1_epi8(96));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())) == 0xFFFF) {
         // No code above the backquote, so every value fits six bits and the groups pack as one word.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                         _mm_shuffle_epi8(PackSixBitGroups(values), _mm_setr_epi8(QUENBRIX_PACKED)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packing::PackGroups16(values));
         return;
     }
     const __m128i high = _mm_shuffle_epi8(values, _mm_setr_epi8(QUENBRIX_HIGH));
@@ -103,10 +88,7 @@ inline std::size_t VectorChars(std::string_view payload, std::int16_t count, std
     const __m256i above = _mm256_subs_epu8(chars, _mm256_set1_epi8(96));
     if (_mm256_testz_si256(above, above)) {
         // No code above the backquote, so every value fits six bits and the groups pack as one word.
-        const __m256i bytes =
-            _mm256_shuffle_epi8(PackSixBitGroups(values), _mm256_setr_epi8(QUENBRIX_PACKED, QUENBRIX_PACKED));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                            _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packing::PackGroups32(values));
         return;
     }
     const __m256i high = _mm256_shuffle_epi8(values, _mm256_setr_epi8(QUENBRIX_HIGH, QUENBRIX_HIGH));
@@ -135,7 +117,6 @@ inline std::size_t VectorChars(std::string_view payload, std::int16_t count, std
 #undef QUENBRIX_SHR4
 #undef QUENBRIX_SHR2
 #undef QUENBRIX_SHR0
-#undef QUENBRIX_PACKED
 
 #endif
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base64_line_rules.h"
 #include "file_buffer.h"
 #include "path_parts.h"
 #include "uu_line_rules.h"
@@ -37,7 +38,7 @@ public:
         m_start = Now();
         m_env.view.AppendStatusLine("Start Time: " + FormatLongTime(m_env.clock.LocalTimeOfDay()));
         if (Open() && ReadAllLines()) {
-            UpdateProgress(m_env.view, m_inputSize, Now() - m_start);
+            ShowProgress(m_sizeKnown ? m_inputSize : m_input.BufFilePos + m_input.BufPos);
         }
         Finish();
     }
@@ -53,6 +54,15 @@ private:
         return now;
     }
 
+    // The display at `position`, one more than the input bytes consumed (the full size at the end).
+    void ShowProgress(std::int64_t position) {
+        if (m_sizeKnown) {
+            UpdateProgress(m_env.view, position, Now() - m_start);
+        } else {
+            UpdateBytesRead(m_env.view, position - 1, Now() - m_start);
+        }
+    }
+
     bool Open() {
         if (m_env.files.Lookup(m_fileName, true) != EntryKind::Other) {
             m_env.view.ShowMessage("File: " + m_fileName + " not Found.");
@@ -62,10 +72,17 @@ private:
         if (!m_input.IsOpen) {
             return false;
         }
-        m_inputSize = std::max<std::int64_t>(0, m_input.FileSize());
-        m_env.view.SetGaugeMaximum(m_inputSize);
-        m_env.view.SetGaugePosition(0);
-        m_step = m_inputSize / ProgressSteps;
+        m_inputSize = m_input.FileSize();
+        m_sizeKnown = !m_input.IsStream || m_inputSize >= 0;
+        if (m_sizeKnown) {
+            m_inputSize = std::max<std::int64_t>(0, m_inputSize);
+            m_env.view.SetGaugeMaximum(m_inputSize);
+            m_env.view.SetGaugePosition(0);
+            m_step = m_inputSize / ProgressSteps;
+        } else {
+            m_env.view.SetBytesRead(0);
+            m_step = kUnknownSizeProgressStep;
+        }
         m_threshold = m_step;
         return true;
     }
@@ -85,9 +102,17 @@ private:
 
             const std::int64_t position = m_input.BufFilePos + m_input.BufPos;
             if (position > m_threshold) {
-                UpdateProgress(m_env.view, position, Now() - m_start);
+                ShowProgress(position);
                 m_threshold += m_step;
                 m_env.view.ProcessMessages();
+            }
+
+            if (m_inBase64) {
+                if (!Base64Line(line, reading, haveReading)) {
+                    return false;
+                }
+                m_memberJustOpened = false;
+                continue;
             }
 
             // Every marker starts with a lower-case letter and no data line holds one, so a data line
@@ -97,7 +122,11 @@ private:
                 if (StartsWith(line, "section ")) {
                     // a split-part header: neither marker nor data
                 } else if (StartsWith(line, "begin ")) {
-                    if (!StartMember(line)) {
+                    if (!StartMember(line, false)) {
+                        return false;
+                    }
+                } else if (StartsWith(line, kBase64Begin)) {
+                    if (!StartMember(line, true)) {
                         return false;
                     }
                 } else if (line == "end") {
@@ -118,11 +147,7 @@ private:
 
             const DataLine data = ParseDataLine(line);
             if (data.count > 0 && m_output.IsOpen && !m_memberJustOpened) {
-                t = Now();
-                const DecodedLine bytes = DecodeLine(data.payload, data.count);
-                t = Lap(t, m_decodeTime);
-                m_output.WriteData(bytes.view());
-                reading = Lap(t, m_writeTime);
+                reading = DecodeAndWrite([&data] { return DecodeLine(data.payload, data.count); });
                 haveReading = true;
             }
             m_memberJustOpened = false;
@@ -130,9 +155,48 @@ private:
         return true;
     }
 
-    // Returns false when an existing output file could not be replaced: the run then stops.
-    bool StartMember(std::string_view line) {
+    // A line inside a base64 member: another member's first line, the closing "====", or data. The
+    // END/BEGIN skipping and the lower-case rule are the UU format's and do not apply here. A clock
+    // reading taken last goes to `reading` (`haveReading` then true). Returns false when the run must
+    // stop.
+    bool Base64Line(std::string_view line, std::int64_t& reading, bool& haveReading) {
+        if (!line.empty() && line.front() == 'b') {
+            if (StartsWith(line, "begin ")) {
+                return StartMember(line, false);
+            }
+            if (StartsWith(line, kBase64Begin)) {
+                return StartMember(line, true);
+            }
+        }
+        if (IsBase64End(line)) {
+            m_output.CloseFile();
+            m_inBase64 = false;
+        } else if (m_output.IsOpen && !m_memberJustOpened) {
+            reading = DecodeAndWrite([line] { return DecodeBase64Line(line); });
+            haveReading = true;
+        }
+        return true;
+    }
+
+    // Decodes a line with `decode` and writes the bytes it gives, timing each on its own. Returns the
+    // clock reading taken at the end.
+    template <typename Decode>
+    std::int64_t DecodeAndWrite(const Decode& decode) {
+        std::int64_t t = Now();
+        const DecodedLine bytes = decode();
+        t = Lap(t, m_decodeTime);
+        if (bytes.size == 0) {
+            return t;
+        }
+        m_output.WriteData(bytes.view());
+        return Lap(t, m_writeTime);
+    }
+
+    // A `begin` line (or `begin-base64`, then `base64`). Returns false when an existing output file
+    // could not be replaced: the run then stops.
+    bool StartMember(std::string_view line, bool base64) {
         m_output.CloseFile();  // a member without an `end` line ends here
+        m_inBase64 = base64;
         std::string path = m_destination + MemberFileName(line);
         m_skipping = false;
         if (m_env.files.Lookup(path, false) != EntryKind::None) {
@@ -185,10 +249,14 @@ private:
     std::int64_t m_writeTime = 0;
     std::int64_t m_decodeTime = 0;
     std::int64_t m_inputSize = 0;
+    // False for a stream without a size: the display then counts bytes read.
+    bool m_sizeKnown = true;
     std::int64_t m_step = 0;
     std::int64_t m_threshold = 0;
     bool m_skipping = false;
     bool m_memberJustOpened = false;
+    // The member begun last was a base64 one and has not ended: its lines follow the base64 rules.
+    bool m_inBase64 = false;
 };
 
 }  // namespace
@@ -251,6 +319,11 @@ void UpdateProgress(DecodeView& view, std::int64_t position, std::int64_t elapse
     // Clamped so that an absurd early estimate cannot overflow the conversion.
     view.SetRemainingText(FormatHMS(static_cast<std::int64_t>(std::min(estimate, 1e18))));
     view.SetGaugePosition(position);
+}
+
+void UpdateBytesRead(DecodeView& view, std::int64_t bytes, std::int64_t elapsedNanos) {
+    view.SetElapsedText(FormatHMS(elapsedNanos));
+    view.SetBytesRead(bytes);
 }
 
 }  // namespace quenbrix

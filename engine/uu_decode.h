@@ -16,6 +16,9 @@ namespace quenbrix {
 // Progress updates per input file.
 inline constexpr int ProgressSteps = 50;
 
+// Bytes between progress updates for an input whose size is not known.
+inline constexpr std::int64_t kUnknownSizeProgressStep = 65536;
+
 // The marker a directory setting holds to mean "the input file's own directory".
 inline constexpr std::string_view kDefaultDirMarker = "Default";
 
@@ -49,5 +52,8 @@ int GaugePercent(std::int64_t position, std::int64_t maximum);
 // Shows position `position` of the gauge's maximum, with the elapsed time and the remaining time that
 // the rate so far predicts. Does nothing for a position beyond the maximum.
 void UpdateProgress(DecodeView& view, std::int64_t position, std::int64_t elapsedNanos);
+
+// For an input whose size is not known: shows the bytes read so far and the elapsed time.
+void UpdateBytesRead(DecodeView& view, std::int64_t bytes, std::int64_t elapsedNanos);
 
 }  // namespace quenbrix

@@ -143,6 +143,9 @@ public:
     }
     void SetElapsedText(std::string_view) override {}
     void SetRemainingText(std::string_view) override {}
+    void SetBytesRead(std::int64_t) override {
+        FUZZ_CHECK(false, "the progress of a file of known size shown as bytes read");
+    }
     std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) override {
         FUZZ_CHECK(InsideDestination(m_dest, std::string(proposal)), "proposal outside the destination");
         FUZZ_CHECK(filter.substr(0, 4) == " | *" && filter.find("|All Files | *.*") != std::string::npos,

@@ -3,11 +3,13 @@
 // Reading (text and raw mode): every ReadLine result and the consumed count after it must match the
 // model, so every byte is consumed exactly once apart from the cut-off block ends that the next fill
 // reads again; no line is longer than 255 bytes (raw chunks 254) or holds a line end; FileSize between
-// two reads changes nothing. Writing: the file receives exactly the pieces (text mode: each non-empty one
-// with CR LF), in blocks that break where the model says; after an injected block-write failure one
-// message is shown and nothing more is written.
+// two reads changes nothing. A stream whose reads come in pieces of any size must give exactly what the
+// same bytes give as a file, and is not read again once it has ended. Writing: the file receives exactly the
+// pieces (text mode: each non-empty one with CR LF), in blocks that break where the model says; after an
+// injected block-write failure one message is shown and nothing more is written.
 //
-// Input, byte 0: bit 0 raw mode, bit 1 write mode, bits 2-4 ask FileSize before every (n+1)-th read.
+// Input, byte 0: bit 0 raw mode, bit 1 write mode, bits 2-4 ask FileSize before every (n+1)-th read,
+// bit 5 read the bytes as a stream, bits 6-7 the most a stream read gives (32768, 1, 7 or 4099 bytes).
 // Read mode: bytes 1-2 a padding length, byte 3 the padding byte, then the file's remaining bytes (the
 // padding moves short inputs across block boundaries). Write mode: byte 1 how often the piece list is
 // repeated, byte 2 the write call to fail (0 none), then pieces as a length byte and that many bytes.
@@ -30,11 +32,12 @@ struct Result {
     std::int64_t consumed;  // BufFilePos + BufPos - 1 after the call
 };
 
-// What ReadLine must hand out, call by call, until the final empty result at the end of the input.
-std::vector<Result> ModelRead(const std::string& file, bool raw) {
+// What ReadLine must hand out, call by call, until the final empty result at the end of the input; and
+// how many blocks it reads, the last finding nothing.
+std::vector<Result> ModelRead(const std::string& file, bool raw, int& fills) {
     std::vector<Result> results;
     std::size_t pos = 0;
-    for (;;) {
+    for (fills = 1;; ++fills) {
         std::string block = file.substr(pos, BlockSize);
         if (block.empty()) {
             results.push_back({"", static_cast<std::int64_t>(pos)});
@@ -69,12 +72,15 @@ std::vector<Result> ModelRead(const std::string& file, bool raw) {
     }
 }
 
-void FuzzRead(InputReader& input, bool raw, int sizeEvery) {
+void FuzzRead(InputReader& input, bool raw, int sizeEvery, bool stream, std::size_t maxChunk) {
     const std::size_t padLength = static_cast<std::size_t>(input.Byte()) << 8 | input.Byte();
     const char padByte = static_cast<char>(input.Byte());
     MemoryFileSystem files;
     files.contents = std::string(padLength, padByte).append(input.Rest());
-    const std::vector<Result> expected = ModelRead(files.contents, raw);
+    files.stream = stream;
+    files.maxChunk = maxChunk;
+    int fills = 0;
+    const std::vector<Result> expected = ModelRead(files.contents, raw, fills);
 
     CountingView view;
     TFileBuffer buffer(view, files);
@@ -85,7 +91,8 @@ void FuzzRead(InputReader& input, bool raw, int sizeEvery) {
     while (!buffer.EndOfFile) {
         FUZZ_CHECK(calls < expected.size(), "more than the %zu results the model gives", expected.size());
         if (sizeEvery > 0 && calls % static_cast<std::size_t>(sizeEvery) == 0) {
-            FUZZ_CHECK(buffer.FileSize() == static_cast<std::int64_t>(files.contents.size()), "FileSize");
+            const auto size = stream ? -1 : static_cast<std::int64_t>(files.contents.size());
+            FUZZ_CHECK(buffer.FileSize() == size, "FileSize");
         }
         const std::string_view line = buffer.ReadLine();
         const std::int64_t consumed = buffer.BufFilePos + buffer.BufPos - 1;
@@ -100,7 +107,9 @@ void FuzzRead(InputReader& input, bool raw, int sizeEvery) {
     }
     FUZZ_CHECK(calls == expected.size(), "%zu results, the model has %zu", calls, expected.size());
     FUZZ_CHECK(view.messages.empty(), "message: %s", view.messages.front().c_str());
-    FUZZ_CHECK(view.turns == files.reads, "%d message turns for %d block reads", view.turns, files.reads);
+    FUZZ_CHECK(view.turns == fills, "%d message turns for %d blocks", view.turns, fills);
+    FUZZ_CHECK(stream || files.reads == fills, "%d block reads for %d blocks", files.reads, fills);
+    FUZZ_CHECK(files.readsAfterEnd == 0, "%d reads after the stream ended", files.readsAfterEnd);
     buffer.CloseFile();
     FUZZ_CHECK(!buffer.IsOpen && !files.open, "file left open");
 }
@@ -184,7 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((flags & 2) != 0) {
         quenbrix::fuzz::FuzzWrite(input, raw);
     } else {
-        quenbrix::fuzz::FuzzRead(input, raw, (flags >> 2) & 7);
+        constexpr std::size_t kMaxChunks[] = {quenbrix::BlockSize, 1, 7, 4099};
+        quenbrix::fuzz::FuzzRead(input, raw, (flags >> 2) & 7, (flags & 32) != 0, kMaxChunks[flags >> 6]);
     }
     return 0;
 }

@@ -69,6 +69,7 @@ public:
     void SetGaugePosition(std::int64_t) override { Unexpected("SetGaugePosition"); }
     void SetElapsedText(std::string_view) override { Unexpected("SetElapsedText"); }
     void SetRemainingText(std::string_view) override { Unexpected("SetRemainingText"); }
+    void SetBytesRead(std::int64_t) override { Unexpected("SetBytesRead"); }
     std::optional<std::string> AskSaveName(std::string_view, std::string_view) override {
         Unexpected("AskSaveName");
         return std::nullopt;

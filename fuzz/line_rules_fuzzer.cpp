@@ -1,15 +1,21 @@
-// Fuzz target: the UUE line rules on arbitrary bytes. Each operation is compared with a plain model
-// written straight from the format's rules, and with the properties the decode run relies on: a decoded
-// line holds exactly its count of bytes, and a member name is one file name (no "/", no NUL) with a base
-// of at most eight allowed characters.
+// Fuzz target: the UUE and base64 line rules on arbitrary bytes. Each operation is compared with a plain
+// model written straight from the format's rules, and with the properties the decode run relies on: a
+// decoded line holds exactly its count of bytes, and a member name is one file name (no "/", no NUL)
+// with a base of at most eight allowed characters. The base64 line decoder is checked on the line as it
+// is and on the line mapped into the alphabet (so that most such lines are data), against a model that
+// takes the characters as one stream of six-bit values; every vector decoder must agree with the plain
+// one.
 //
 // Input: byte 0 chooses a count for DecodeLine (its value minus 32, so -32 to 223); the rest is a line.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "base64_decoders.h"
+#include "base64_line_rules.h"
 #include "file_buffer.h"
 #include "fuzz_support.h"
+#include "group_decoders.h"
 #include "uu_line_rules.h"
 
 namespace quenbrix::fuzz {
@@ -151,6 +157,69 @@ void CheckDecode(std::string_view payload, int count) {
     }
 }
 
+constexpr std::string_view kBase64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string_view ModelTrim(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return line.substr(first, line.find_last_not_of(" \t") - first + 1);
+}
+
+// A line inside a base64 member: blanks around it dropped; any character outside the alphabet and "="
+// makes it no data; the data ends at the first "=", and its six-bit values, read as one stream of bits,
+// give a byte for every eight.
+std::string ModelBase64(std::string_view line) {
+    const std::string_view text = ModelTrim(line.substr(0, 255));
+    if (text.find_first_not_of(std::string(kBase64Alphabet) + "=") != std::string_view::npos) {
+        return {};
+    }
+    std::string bytes;
+    unsigned bits = 0;
+    int held = 0;
+    for (const char c : text.substr(0, text.find('='))) {
+        bits = (bits << 6 | static_cast<unsigned>(kBase64Alphabet.find(c))) & 0xFFFF;
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            bytes += static_cast<char>(bits >> held);
+        }
+    }
+    return bytes;
+}
+
+void CheckBase64Line(std::string_view line) {
+    const DecodedLine bytes = DecodeBase64Line(line);
+    FUZZ_CHECK(bytes.view() == ModelBase64(line),
+               "base64 line of %zu characters: %zu bytes differ from the model", line.size(), bytes.size);
+    FUZZ_CHECK(IsBase64End(line) == (ModelTrim(line) == "===="), "IsBase64End");
+    const std::string_view data = ModelTrim(line.substr(0, 255));
+    DecodedLine plain;
+    const bool valid = decoders::DecodeBase64Plain(data, plain);
+    const decoders::Base64Decoder vectors[] = {decoders::HasSsse3() ? decoders::DecodeBase64Ssse3 : nullptr,
+                                               decoders::HasAvx2() ? decoders::DecodeBase64Avx2 : nullptr};
+    for (const decoders::Base64Decoder decode : vectors) {
+        DecodedLine fast;
+        if (decode != nullptr) {
+            const bool fastValid = decode(data, fast);
+            FUZZ_CHECK(fastValid == valid && (!valid || fast.view() == plain.view()),
+                       "a vector base64 decoder differs from the plain one");
+        }
+    }
+}
+
+// The line with every byte turned into a character of the alphabet, "=", a space or a tab.
+std::string IntoBase64Alphabet(std::string_view line) {
+    std::string mapped;
+    for (const char c : line) {
+        const unsigned v = static_cast<unsigned char>(c) % 70;
+        mapped += v < 64 ? kBase64Alphabet[v] : v < 66 ? '=' : v < 68 ? ' ' : '\t';
+    }
+    return mapped;
+}
+
 }  // namespace
 }  // namespace quenbrix::fuzz
 
@@ -176,5 +245,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckFileName(std::string_view(begin).substr(m, 99), MemberFileName(begin));
     // MakeDosName on names of any length.
     CheckFileName(bytes, MakeDosName(bytes));
+
+    CheckBase64Line(line);
+    CheckBase64Line(IntoBase64Alphabet(line));
     return 0;
 }

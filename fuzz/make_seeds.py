@@ -95,3 +95,47 @@ skipping = (b"begin 644 a\n" + b"M" + b"A" * 60 + b"\nEND OF PART 1\n" + b"M" + 
             b"\nBEGIN AGAIN\nsection 2 of 2\nend \nEnd\nend\n" + b"M" + b"C" * 60 + b"\n")
 write("decode_run", "markers", run_seed(NO_FAULT, 0, 0, skipping))
 write("decode_run", "nul-bytes", run_seed(NO_FAULT, 0, 0, b"begin 644 n\n" + b"\x00" * 5000 + b"\nend\n"))
+
+# Base64 members and streams, with a generator of their own so that the seeds above stay as they are.
+rand64 = random.Random(20251222)
+
+
+def random_bytes64(n):
+    return bytes(rand64.getrandbits(8) for _ in range(n))
+
+
+def base64_member(name, data, eol=b"\n", mode=b"644", end=True):
+    out = b"begin-base64 " + mode + b" " + name + eol
+    for at in range(0, len(data), 45):
+        out += binascii.b2a_base64(data[at:at + 45], newline=False) + eol
+    return out + (b"====" + eol if end else b"")
+
+
+# Line rules: base64 lines (the count byte is for the UU rules).
+for name, line in {
+    "base64-line": binascii.b2a_base64(random_bytes64(45), newline=False),
+    "base64-padded": b"Zm9vYg==",
+    "base64-pad-inside": b"Zg==Zm9v",
+    "base64-blanks": b" \tZm9vYmFy \t",
+    "base64-end": b"====",
+    "base64-stranger": b"Zm9v!YmFy",
+    "base64-long": binascii.b2a_base64(random_bytes64(200), newline=False),
+}.items():
+    write("line_rules", name, b"!" + line)
+
+# File buffer, read as a stream (flag 32) in reads of at most 32768, 1, 7 or 4099 bytes (flags 0-3 << 6).
+write("file_buffer", "stream-crlf", read_seed(32 | 1 << 6, 0, 0, b"abc\r\ndef\r\n"))
+write("file_buffer", "stream-cr-at-block-end", read_seed(32 | 2 << 6, 32767, ord("A"), b"\r\nnext\n"))
+write("file_buffer", "stream-longer-than-block", read_seed(32 | 3 << 6, 33000, ord("b"), b"\r\nnext\r\n"))
+write("file_buffer", "stream-raw", read_seed(33 | 3 << 6, 32768, 0x55, random_bytes64(10)))
+write("file_buffer", "stream-uue", read_seed(32, 0, 0, uuencode(b"x.bin", random_bytes64(3000), b"\r\n")))
+
+# Decode run: base64 members among UU ones, cut short, with markers and lines outside the alphabet.
+write("decode_run", "base64-mail", run_seed(NO_FAULT, 0, 0,
+      b"From: someone@example.org\nSubject: mixed\n\n" + base64_member(b"a.bin", random_bytes64(700)) +
+      b"\n-- \n" + uuencode(b"b.bin", random_bytes64(90)) + base64_member(b"c.txt", random_bytes64(46), b"\r\n")))
+write("decode_run", "base64-cut-short", run_seed(NO_FAULT, 0, 0,
+      base64_member(b"cut.bin", random_bytes64(400), end=False) + base64_member(b"PICTURE.ZIP", b"x")))
+write("decode_run", "base64-lines", run_seed(NO_FAULT, 0, 0,
+      b"begin-base64 644 lines\nENDx\nZm9v\n  Zm9v\t\nend\nsection 2\nZg==Zm9v\nZm9v!\nBEGIN\n====\nZm9v\n" +
+      b"begin 644 u\n====\nbegin-base64 600 w\nZm9v\nbegin 644 v\n#0V%T\nend\n"))

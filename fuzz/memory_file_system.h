@@ -1,5 +1,7 @@
 // A file system of one file held in memory, for fuzzing TFileBuffer without touching the disk: reads
 // come from `contents`, writes are appended to `written` block by block, and a write can be made to fail.
+// With `stream` set the file is a pipe: no size, no reads at an offset, and each Read hands out a
+// pseudo-random amount of at most `maxChunk` bytes, as a pipe gives whatever its writer has written.
 // Not guarded for threads: for buffers that write at once (WriteBehind off).
 #pragma once
 
@@ -23,6 +25,10 @@ public:
     int failWriteNth = 0;                 // 0: never
     int reads = 0;
     bool open = false;
+    bool stream = false;
+    std::size_t maxChunk = 1;
+    std::size_t streamPos = 0;
+    int readsAfterEnd = 0;  // Read calls after one has returned 0
 
     int OpenForRead(const std::string&) override { return Open(); }
     int OpenForWrite(const std::string&) override {
@@ -31,13 +37,31 @@ public:
     }
     ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override {
         ++reads;
-        if (fd != kFd || !open || offset < 0) {
+        if (fd != kFd || !open || offset < 0 || stream) {
             errno = EBADF;
             return -1;
         }
         const std::size_t at = std::min(contents.size(), static_cast<std::size_t>(offset));
         const std::size_t got = std::min(count, contents.size() - at);
         std::memcpy(buffer, contents.data() + at, got);
+        return static_cast<ssize_t>(got);
+    }
+    bool IsStream(int fd) override { return fd == kFd && stream; }
+    ssize_t Read(int fd, void* buffer, std::size_t count) override {
+        ++reads;
+        if (fd != kFd || !open || !stream) {
+            errno = EBADF;
+            return -1;
+        }
+        if (m_ended) {
+            ++readsAfterEnd;
+        }
+        m_chunkSeed = m_chunkSeed * 1103515245u + 12345u;
+        const std::size_t chunk = 1 + (m_chunkSeed >> 8) % maxChunk;
+        const std::size_t got = std::min({count, chunk, contents.size() - streamPos});
+        std::memcpy(buffer, contents.data() + streamPos, got);
+        streamPos += got;
+        m_ended = got == 0 && count > 0;
         return static_cast<ssize_t>(got);
     }
     ssize_t Write(int fd, const void* buffer, std::size_t count) override {
@@ -59,12 +83,15 @@ public:
         return ok;
     }
     std::int64_t Size(int fd) override {
-        return fd == kFd && open ? static_cast<std::int64_t>(contents.size()) : -1;
+        return fd == kFd && open && !stream ? static_cast<std::int64_t>(contents.size()) : -1;
     }
     EntryKind Lookup(const std::string&, bool) override { return EntryKind::Other; }
     bool Remove(const std::string&) override { return false; }
 
 private:
+    std::uint32_t m_chunkSeed = 1;
+    bool m_ended = false;
+
     int Open() {
         if (open) {
             errno = EMFILE;

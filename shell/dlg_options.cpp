@@ -133,6 +133,9 @@ bool TDlgOptions::CompleteAndTest(QLineEdit* box) {
         text += QLatin1Char('/');
         box->setText(text);
     }
+    // Tested now: a leave check still queued behind a click on OK has nothing left to report, also
+    // for a text that already ended in "/" and so was not set again.
+    box->setModified(false);
     if (DirExists(m_files, Directory(box))) {
         return true;
     }

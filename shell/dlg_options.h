@@ -53,7 +53,8 @@ private:
     // Stores both settings and closes with OK, unless a typed directory (completed as the leave check
     // does) fails the test: then the dialog stays open with the focus in that box.
     void OKBtnClick();
-    // Completes the box's text with a trailing "/" and tests it; reports a failure.
+    // Completes the box's text with a trailing "/" and tests it; reports a failure. The text counts as
+    // unchanged by the user afterwards, so only new typing makes the leave check test it again.
     bool CompleteAndTest(QLineEdit* box);
     // Shows `directory` in the box; its bytes are kept for what the user leaves of it.
     void SetDirectory(QLineEdit* box, std::string_view directory);

@@ -13,8 +13,16 @@ Gauge::Gauge(QWidget* parent) : QWidget(parent) {
 
 void Gauge::SetMaxValue(std::int64_t maximum) {
     maximum = std::max<std::int64_t>(0, maximum);
-    if (maximum != m_maxValue) {
+    if (maximum != m_maxValue || m_bytesRead) {
         m_maxValue = maximum;
+        m_bytesRead.reset();
+        update();
+    }
+}
+
+void Gauge::SetBytesRead(std::int64_t bytes) {
+    if (bytes != m_bytesRead) {
+        m_bytesRead = bytes;
         update();
     }
 }
@@ -32,6 +40,9 @@ int Gauge::PercentDone() const {
 }
 
 QString Gauge::Text() const {
+    if (m_bytesRead) {
+        return QString::number(*m_bytesRead) + QStringLiteral(" bytes read");
+    }
     return QString::number(PercentDone()) + QLatin1Char('%');
 }
 
@@ -42,7 +53,7 @@ void Gauge::paintEvent(QPaintEvent* /*event*/) {
     // Pixel width of the done part, from the exact percentage rather than the rounded one, so that the
     // bar grows smoothly on wide gauges; 128 bits keep the product of two 64-bit values exact.
     int done = 0;
-    if (m_maxValue > 0) {
+    if (m_maxValue > 0 && !m_bytesRead) {
         __extension__ using Wide = unsigned __int128;
         done = static_cast<int>(static_cast<Wide>(std::min(m_progress, m_maxValue)) *
                                 static_cast<Wide>(all.width()) / static_cast<Wide>(m_maxValue));

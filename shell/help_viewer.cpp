@@ -1,7 +1,12 @@
 #include "help_viewer.h"
 
 #include <QCoreApplication>
+#include <QKeySequence>
+#include <QScreen>
+#include <QShortcut>
 #include <QUrl>
+
+#include "place_beside.h"
 
 #include "ui_help_viewer.h"
 
@@ -15,6 +20,10 @@ HelpViewer::HelpViewer(QString helpFile, QWidget* parent)
     }
     connect(m_ui->ContentsBtn, &QPushButton::clicked, this, [this] { ShowTopic(kHelpContentsContext); });
     connect(m_ui->BackBtn, &QPushButton::clicked, this, &HelpViewer::GoBack);
+    connect(m_ui->CloseBtn, &QPushButton::clicked, this, &QWidget::close);
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
+    }
     connect(m_ui->TopicText, &QTextBrowser::anchorClicked, this, &HelpViewer::OpenLink);
     m_ui->BackBtn->setEnabled(false);
 }
@@ -27,9 +36,20 @@ void HelpViewer::ShowTopic(int context) {
     } else {
         ShowFailure(QStringLiteral("The help file %1 cannot be used: %2.").arg(m_path, m_file.ErrorText()));
     }
+    if (!isVisible()) {
+        PlaceBesideParent();
+    }
     show();
     raise();
     activateWindow();
+}
+
+void HelpViewer::PlaceBesideParent() {
+    const QWidget* owner = parentWidget();
+    if (owner == nullptr || owner->screen() == nullptr) {
+        return;
+    }
+    move(PlaceBeside(owner->frameGeometry(), frameGeometry().size(), owner->screen()->availableGeometry()));
 }
 
 QString HelpViewer::PageText() const {

@@ -1,5 +1,6 @@
 // HelpViewer: a window that shows the topics of a help file (see help_file.h) by context number. It
-// reports a missing or damaged help file, and a missing topic, on its own page.
+// reports a missing or damaged help file, and a missing topic, on its own page. Its Close button,
+// Escape and Ctrl+W close it.
 #pragma once
 
 #include <QString>
@@ -26,7 +27,8 @@ public:
     ~HelpViewer() override;
 
     // Reads the help file afresh, shows the topic of `context` (or the reason why it cannot) and brings
-    // the window to the front.
+    // the window to the front; a window that was closed opens beside its parent window (see
+    // PlaceBeside), so that it covers as little of it as the screen allows.
     void ShowTopic(int context);
 
     // The full path of the help file that ShowTopic reads.
@@ -37,6 +39,7 @@ public:
     QString PageText() const;
 
 private:
+    void PlaceBesideParent();
     void OpenLink(const QUrl& link);
     void GoBack();
     void ShowPage(int context, bool remember);

@@ -1,27 +1,43 @@
 // quenbrix: the desktop program. Everything but the start lives in the shell library.
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
+#include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "executable_paths.h"
-#include "ini_file.h"
 #include "program.h"
+#include "program_locations.h"
+#include "quenbrix_version.h"
+#include "settings_directory_maker.h"
 #include "widget_dialog_host.h"
 
 int main(int argc, char** argv) {
+    // Answered before Qt starts, so that it needs no display.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "quenbrix " << quenbrix::kVersion << std::endl;
+        return std::cout ? 0 : 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quenbrix"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quenbrix-32.png")));
 
+    const std::string executable = quenbrix::ExecutablePath();
+    const std::string settingsFile =
+        quenbrix::SettingsFilePath(executable, quenbrix::ConfigHomeFromEnvironment(), quenbrix::MayWrite);
+    const std::string helpFile = quenbrix::HelpFilePath(executable.substr(0, executable.rfind('/') + 1),
+                                                        quenbrix::kHelpFileName, quenbrix::IsReadableFile);
     quenbrix::WidgetDialogHost dialogs;
     quenbrix::SystemClock clock;
     const quenbrix::ShellEnv env{dialogs, clock, quenbrix::DefaultFileSystem(),
-                                 QString::fromUtf8(quenbrix::kHelpFileName),
-                                 quenbrix::IniFileName(quenbrix::ExecutablePath())};
+                                 QFile::decodeName(QByteArray::fromStdString(helpFile)), settingsFile};
     // The names as the bytes they are, not as QApplication::arguments(), whose texts lose every byte that
     // is not UTF-8. QApplication has taken its own options out of argv by now.
     quenbrix::Program program(env, std::vector<std::string>(argv + 1, argv + argc));
+    quenbrix::SettingsDirectoryMaker settingsDirectory(settingsFile);
+    program.Form().installEventFilter(&settingsDirectory);
     program.Form().show();
     return QApplication::exec();
 }

@@ -8,14 +8,18 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QMimeData>
-#include <QShowEvent>
 #include <QStatusTipEvent>
 #include <QUrl>
 #include <exception>
+#include <vector>
 
+#include "empty_list_hint.h"
 #include "executable_paths.h"
+#include "expand_directories.h"
 #include "file_name_bytes.h"
 #include "help_viewer.h"
+#include "newest_item_in_view.h"
+#include "outer_size.h"
 #include "program_title.h"
 #include "settings_store.h"
 #include "ui_uue_app_form.h"
@@ -97,12 +101,13 @@ void TUUeAppForm::FormCreate(const std::vector<std::string>& arguments) {
     for (QLabel* label : {m_ui->lb_elapsed, m_ui->lb_estimated, m_ui->Label1, m_ui->Label2}) {
         label->resize(metrics.horizontalAdvance(label->text()) + 10, label->height());
     }
-    m_sizeAtCreation =
-        QSize(m_ui->Panel2->x() + m_ui->Panel2->width() + 35,
-              m_ui->Panel1->y() + m_ui->Panel1->height() + 25 + m_ui->StatusBar->height() + 45);
-    SetOuterSize(m_sizeAtCreation);
+    new OuterSize(*this,
+                  QSize(m_ui->Panel2->x() + m_ui->Panel2->width() + 35,
+                        m_ui->Panel1->y() + m_ui->Panel1->height() + 25 + m_ui->StatusBar->height() + 45));
 
     setAcceptDrops(true);
+    new EmptyListHint(*m_ui->Lb_FilestoProcess, QString::fromUtf8(kEmptyQueueHint));
+    KeepNewestItemInView(*m_ui->lb_Status);
     if (!arguments.empty()) {
         AddToQueue(arguments);
         PostDecodeList();
@@ -129,7 +134,7 @@ void TUUeAppForm::AppendStatusLine(std::string_view line) {
 }
 
 void TUUeAppForm::SetStatusText(std::string_view text) {
-    m_ui->StatusBar->setText(ShownText(text));
+    ShowStatusText(ShownText(text));
 }
 
 void TUUeAppForm::SetGaugeMaximum(std::int64_t maximum) {
@@ -150,6 +155,11 @@ void TUUeAppForm::SetElapsedText(std::string_view text) {
 
 void TUUeAppForm::SetRemainingText(std::string_view text) {
     SetLabelText(m_ui->lb_estimated, ShownText(text));
+}
+
+void TUUeAppForm::SetBytesRead(std::int64_t bytes) {
+    m_ui->GaugeProcess->SetBytesRead(bytes);
+    SetLabelText(m_ui->lb_estimated, QString());  // no end to count down to
 }
 
 std::optional<std::string> TUUeAppForm::AskSaveName(std::string_view filter, std::string_view proposal) {
@@ -262,6 +272,9 @@ void TUUeAppForm::WMDecodeList() {
 }
 
 void TUUeAppForm::WMDropFiles(const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return;  // only empty directories: no batch, and the last one's status lines stay
+    }
     AddToQueue(names);
     // Posted rather than run here: the program that dropped the files waits until this handler returns.
     if (!m_decoding) {
@@ -311,7 +324,7 @@ void TUUeAppForm::dropEvent(QDropEvent* event) {
     const std::vector<std::string> names = LocalFiles(event->mimeData());
     if (!names.empty()) {
         event->acceptProposedAction();
-        Guarded([&] { WMDropFiles(names); });
+        Guarded([&] { WMDropFiles(ExpandDirectories(names)); });
     }
 }
 
@@ -342,6 +355,7 @@ void TUUeAppForm::closeEvent(QCloseEvent* event) {
         if (m_decoding) {
             // The batch runs to its end with the window on show; then the window closes.
             m_closeHeld = true;
+            ShowStatusText(m_statusText);
             event->ignore();
             return;
         }
@@ -365,7 +379,18 @@ bool TUUeAppForm::event(QEvent* event) {
 }
 
 void TUUeAppForm::ShowHint() {
-    m_ui->StatusBar->setText(m_currentHint);
+    ShowStatusText(m_currentHint);
+}
+
+void TUUeAppForm::ShowStatusText(const QString& text) {
+    m_statusText = text;
+    QString shown = text;
+    if (m_closeHeld) {
+        // Without the note a held close gives no sign that the window is going to close.
+        const QString note = QString::fromUtf8(kClosingAfterBatch);
+        shown = text.isEmpty() ? note : note + QLatin1Char(' ') + text;
+    }
+    m_ui->StatusBar->setText(shown);
 }
 
 bool TUUeAppForm::eventFilter(QObject* watched, QEvent* event) {
@@ -380,21 +405,6 @@ void TUUeAppForm::AlignBars() {
     m_ui->SpeedPanel->setGeometry(0, 0, client.width(), m_ui->SpeedPanel->height());
     const int barHeight = m_ui->StatusBar->height();
     m_ui->StatusBar->setGeometry(0, client.height() - barHeight, client.width(), barHeight);
-}
-
-void TUUeAppForm::SetOuterSize(QSize outer) {
-    // The frame is known only once the window is on the screen; until then it counts as nothing.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize(outer - frame);
-}
-
-void TUUeAppForm::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (m_sizeAtCreation.isValid()) {
-        // The first showing: now that the frame is known, the size set at creation leaves room for it.
-        SetOuterSize(m_sizeAtCreation);
-        m_sizeAtCreation = QSize();
-    }
 }
 
 void TUUeAppForm::SetLabelText(QLabel* label, const QString& text) {

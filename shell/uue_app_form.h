@@ -43,8 +43,16 @@ struct ShellEnv {
 
 // The save dialog's fixed title.
 inline constexpr char kSaveDialogTitle[] = "File Exists, select name to save file as:";
-// The open dialog's filter.
-inline constexpr char kOpenFilter[] = "UUE files (*.uue)|*.uue";
+// The open dialog's filter: UUE files first, then mail and news files (which carry the encoded data
+// between their own lines), then everything.
+inline constexpr char kOpenFilter[] =
+    "UUE files (*.uue)|*.uue"
+    "|Mail and news files (*.eml *.txt *.mbox *.msg *.nws)|*.eml *.txt *.mbox *.msg *.nws"
+    "|All files (*)|*";
+// What the empty queue shows.
+inline constexpr char kEmptyQueueHint[] = "Drop uuencoded files here or use File, Open...";
+// What the status bar shows, before the run's own text, once a close waits for the batch to end.
+inline constexpr char kClosingAfterBatch[] = "Will close when the batch is done.";
 // What the error box adds when a close could not save the settings.
 inline constexpr char kCloseAgainQuits[] = "Close the window again to quit without saving the settings.";
 
@@ -72,6 +80,7 @@ public:
     void SetGaugePosition(std::int64_t position) override;
     void SetElapsedText(std::string_view text) override;
     void SetRemainingText(std::string_view text) override;
+    void SetBytesRead(std::int64_t bytes) override;
     std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) override;
     void ShowMessage(std::string_view text) override;
     void ProcessMessages() override;
@@ -104,7 +113,6 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -113,7 +121,10 @@ private:
     void FormCreate(const std::vector<std::string>& arguments);
     // Copies the application's current hint into the status bar.
     void ShowHint();
-    // Appends dropped files to the queue and has them decoded.
+    // Puts `text` in the status bar, after the note that the window closes when the batch is done
+    // while a close waits for that.
+    void ShowStatusText(const QString& text);
+    // Appends dropped files to the queue and has them decoded; nothing happens for an empty list.
     void WMDropFiles(const std::vector<std::string>& names);
     // Appends files to the queue: each item shows its name and keeps its bytes, which are what is
     // decoded.
@@ -131,8 +142,6 @@ private:
     void SaveSettings();
     void PostDecodeList();
     void SetOpenEnabled(bool enabled);
-    // Resizes the window so that, frame included, it measures `outer`.
-    void SetOuterSize(QSize outer);
     void AlignBars();
     static void SetLabelText(QLabel* label, const QString& text);
     // The local files among `urls` (a drop's or a dialog's), as bytes.
@@ -152,8 +161,8 @@ private:
     QDialog* m_optionsDialog = nullptr;
     // The application's current hint: the long hint of the highlighted menu item or control.
     QString m_currentHint;
-    // The outer size that creation set, until the first showing has applied it with the frame known.
-    QSize m_sizeAtCreation;
+    // The status bar's text without the closing note.
+    QString m_statusText;
     bool m_decoding = false;
     bool m_decodePosted = false;
     // A close came during a batch and saved; the window closes when the batch ends.

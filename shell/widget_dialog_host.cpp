@@ -35,16 +35,17 @@ QStringList QtNameFilters(const QString& filter) {
     return filters;
 }
 
-// Qt's dialogs as they give names that are not UTF-8 (Qt 6.4):
+// Qt's dialogs and names that are not UTF-8 (tried with Qt 6.4 and GTK 3.24):
 // - Qt's own dialog lists no entry whose name is not UTF-8 (its directory listing leaves them out), so
-//   such a file cannot be chosen nor such a directory entered; a path typed or proposed with U+FFFD
-//   names another file.
-// - The GTK dialog shows and picks such files, but Qt makes a text of GTK's bytes (and gives GTK the
-//   UTF-8 of its texts), so the URL it returns holds U+FFFD.
-// - The desktop portal's dialog answers with URLs, which Qt keeps as they come: their "%XX" bytes
-//   survive in selectedUrls() and are lost only in selectedFiles(). The start directory and the
-//   proposal reach the portal as UTF-8 of their texts.
-// So the URLs are taken, and the window reads the bytes from them as from a drop.
+//   such a file cannot be chosen nor such a directory entered.
+// - The GTK dialog lists them ("caf\uFFFD.uue (invalid encoding)") and lets one be chosen, but Qt makes
+//   a text of GTK's bytes, so its path and its URL hold U+FFFD and name another file.
+// - The desktop portal's dialog answers with URLs, which Qt keeps as they come: the bytes survive as
+//   "%XX" in selectedUrls() and are lost only in selectedFiles().
+// A GTK dialog (in the program or behind the portal) matches "*.uue" against the shown name, which
+// ends in "(invalid encoding)", so only a filter such as "*" shows these files at all. A directory or
+// a proposed name reaches every dialog as text, so a dialog cannot start in such a directory.
+// The URLs are therefore what is returned; the window reads the bytes from them as from a drop.
 std::optional<QUrl> WidgetDialogHost::AskSaveName(const QString& title, const QString& filter,
                                                   const QString& proposal) {
     QFileDialog dialog(nullptr, title);

@@ -15,7 +15,7 @@ namespace {
 
 TEST(RunCli, RejectsBadCommandLinesWithTheUsageLine) {
     const std::vector<std::vector<std::string>> bad = {
-        {}, {"-x", "a.uue"}, {"--frobnicate"}, {"-o"}, {"-o", "dir"}, {"-o", "", "a.uue"},
+        {}, {"-x", "a.uue"}, {"--frobnicate"}, {"-o"}, {"-o", "dir"}, {"-o", "", "a.uue"}, {"--join"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
@@ -27,6 +27,7 @@ TEST(RunCli, RejectsBadCommandLinesWithTheUsageLine) {
     const CliRun help = RunCliInMemory({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(std::string(kCliUsage) + "\n", 0), 0u);
+    EXPECT_NE(help.out.find("quenbrix-cli --join part1.uue part2.uue part3.uue"), std::string::npos);
     EXPECT_EQ(help.err, "");
 }
 
@@ -124,6 +125,20 @@ TEST(RunCli, ATerminalNeverReceivesControlCharactersFromTheInput) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.find('\x07'), std::string::npos);
     EXPECT_NE(run.err.find("x.?]0;owned? for Write."), std::string::npos);
+}
+
+TEST(RunCli, VersionNamesTheProgramAndDecodesNothing) {
+    TempDir dir;
+    WriteFile(dir / "a.uue", EncodeMember("one.bin", "data"));
+    const CliRun run = RunCliInMemory({dir / "a.uue", "--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, std::string("quenbrix-cli ") + QUENBRIX_PROJECT_VERSION + "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(Exists(dir / "one.bin"));
+    // After "--" it is a file name like any other.
+    const CliRun file = RunCliInMemory({"--", "--version"});
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.err, "File: --version not Found.\n");
 }
 
 TEST(QuenbrixCliBinary, DecodesTheBundledSampleLikeGnuUudecode) {

@@ -34,6 +34,8 @@ public:
         }
         return static_cast<ssize_t>(count);
     }
+    bool IsStream(int) override { return false; }
+    ssize_t Read(int, void*, std::size_t) override { return -1; }
     ssize_t Write(int, const void*, std::size_t) override { return -1; }
     bool Close(int) override { return true; }
     std::int64_t Size(int) override { return m_size; }

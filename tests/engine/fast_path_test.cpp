@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base64_decoders.h"
 #include "byte_scan.h"
 #include "file_buffer.h"
 #include "group_decoders.h"
@@ -106,6 +107,62 @@ TEST(GroupDecoders, EveryVectorDecoderMatchesThePlainRule) {
             }
         }
         ASSERT_EQ(std::string(DecodeLine(payload, static_cast<std::int16_t>(count)).view()), expected);
+    }
+}
+
+// The verdict and, for a line in the alphabet, the bytes.
+std::pair<bool, std::string> Decoded(decoders::Base64Decoder decode, std::string_view data) {
+    DecodedLine out;
+    const bool valid = decode(data, out);
+    return {valid, valid ? std::string(out.view()) : std::string()};
+}
+
+TEST(Base64Decoders, EveryVectorDecoderMatchesThePlainRule) {
+    struct Decoder {
+        const char* name;
+        bool available;
+        decoders::Base64Decoder decode;
+    };
+    const std::vector<Decoder> all = {
+        {"ssse3", decoders::HasSsse3(), decoders::DecodeBase64Ssse3},
+        {"avx2", decoders::HasAvx2(), decoders::DecodeBase64Avx2},
+        {"chosen", true, decoders::BestBase64Decoder()},
+    };
+    const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    auto expectSame = [&all](std::string_view data) {
+        const auto expected = Decoded(decoders::DecodeBase64Plain, data);
+        for (const Decoder& d : all) {
+            if (d.available) {
+                ASSERT_EQ(Decoded(d.decode, data), expected)
+                    << d.name << ", " << data.size() << " characters";
+            }
+        }
+    };
+    // Every byte value at every place of a line of the standard 60 characters and of a line of 47.
+    std::mt19937 random(14);
+    for (const std::size_t length : {60, 47}) {
+        std::string line = RandomText(random, length, alphabet);
+        for (char& c : line) {
+            c = alphabet[static_cast<unsigned char>(c) % 64];
+        }
+        for (std::size_t at = 0; at < length; ++at) {
+            for (int code = 0; code < 256; ++code) {
+                std::string variant = line;
+                variant[at] = static_cast<char>(code);
+                expectSame(variant);
+            }
+        }
+    }
+    // Every length up to past a line's 255 characters, mostly within the alphabet.
+    for (int round = 0; round < 20000; ++round) {
+        const std::size_t length = random() % 270;
+        std::string data = RandomText(random, length, alphabet);
+        if (round % 4 != 0) {
+            for (char& c : data) {
+                c = alphabet[static_cast<unsigned char>(c) % 64];
+            }
+        }
+        expectSame(data);
     }
 }
 

@@ -1,5 +1,5 @@
-// Well-formed inputs made by GNU uuencode must decode to exactly their payload, and to the same bytes
-// that GNU uudecode gives for them.
+// Well-formed inputs made by GNU uuencode (UU members, and base64 members from `uuencode -m`) must decode
+// to exactly their payload, and to the same bytes that GNU uudecode gives for them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,48 +28,52 @@ std::string WithCrLf(const std::string& text) {
 struct Member {
     std::string name;
     std::string payload;
+    bool base64 = false;
 };
+
+// Decodes `input` (written as in.uue) with "Default" and returns the view; the members land in `dir`.
+RecordingView Decode(const TempDir& dir, const std::string& input) {
+    WriteFile(dir / "in.uue", input);
+    RecordingView view;
+    FakeClock clock;
+    PosixFileSystem files;
+    UUDecode(dir / "in.uue", "Default", DecodeEnv{view, clock, files});
+    return view;
+}
 
 void ExpectDecodesLikeGnu(const std::vector<Member>& members, bool crlf) {
     TempDir dir;
     std::string input = "Newsgroups: alt.binaries.test\nSubject: test post\n\n";
     for (const Member& m : members) {
-        input += "Here comes " + m.name + ".\n\n" + GnuUuencode(m.name, m.payload) + "\n-- cut here --\n";
+        input += "Here comes " + m.name + ".\n\n" + GnuUuencode(m.name, m.payload, m.base64) +
+                 "\n-- cut here --\n";
     }
-    WriteFile(dir / "in.uue", crlf ? WithCrLf(input) : input);
-
-    RecordingView view;
-    FakeClock clock;
-    PosixFileSystem files;
-    UUDecode(dir / "in.uue", "Default", DecodeEnv{view, clock, files});
+    const RecordingView view = Decode(dir, crlf ? WithCrLf(input) : input);
     ASSERT_TRUE(view.Messages().empty());
 
     for (const Member& m : members) {
         SCOPED_TRACE(m.name + " of " + std::to_string(m.payload.size()) + " bytes");
         ASSERT_EQ(ReadFile(dir / m.name), m.payload);
-    }
-    // GNU uudecode decodes only the first member of an input; give it each member on its own.
-    for (const Member& m : members) {
-        TempDir gnu;
-        WriteFile(gnu / "one.uue", GnuUuencode(m.name, m.payload));
-        ASSERT_EQ(RunCommand(std::string(QUENBRIX_UUDECODE) + " -o " + ShellQuote(gnu / "out") + " " +
-                             ShellQuote(gnu / "one.uue")),
-                  0);
-        ASSERT_EQ(ReadFile(gnu / "out"), ReadFile(dir / m.name)) << m.name;
+        // GNU uudecode decodes only the first member of an input, and a base64 one only with LF line
+        // ends: give it each member on its own, as uuencode wrote it.
+        ASSERT_EQ(GnuUudecode(GnuUuencode(m.name, m.payload, m.base64)), ReadFile(dir / m.name));
     }
 }
 
 TEST(GnuCompatibility, EveryPayloadSizeNearLineBoundariesDecodesExactly) {
-    std::vector<Member> members;
-    for (std::size_t size : {0, 1, 2, 3, 44, 45, 46, 89, 90, 91, 134, 135, 136}) {
-        members.push_back(
-            {"s" + std::to_string(size) + ".bin", RandomBytes(size, static_cast<uint32_t>(size))});
+    for (const bool base64 : {false, true}) {
+        SCOPED_TRACE(base64 ? "base64" : "uu");
+        std::vector<Member> members;
+        for (std::size_t size : {0, 1, 2, 3, 44, 45, 46, 89, 90, 91, 134, 135, 136}) {
+            members.push_back({"s" + std::to_string(size) + ".bin",
+                               RandomBytes(size, static_cast<uint32_t>(size)), base64});
+        }
+        ExpectDecodesLikeGnu(members, false);
+        ExpectDecodesLikeGnu(members, true);
     }
-    ExpectDecodesLikeGnu(members, false);
-    ExpectDecodesLikeGnu(members, true);
 }
 
-TEST(GnuCompatibility, RandomPayloadsOneAndSeveralPerInput) {
+TEST(GnuCompatibility, RandomPayloadsOneAndSeveralPerInputOfBothKinds) {
     std::uint32_t seed = 100;
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
@@ -78,9 +82,62 @@ TEST(GnuCompatibility, RandomPayloadsOneAndSeveralPerInput) {
         for (int i = 0; i < count; ++i) {
             ++seed;
             const std::size_t size = (seed * 2654435761u) % 200000;
-            members.push_back({"m" + std::to_string(i) + ".dat", RandomBytes(size, seed)});
+            // UU only, base64 only, then the two kinds mixed.
+            const bool base64 = round < 4 ? false : round < 8 ? true : (seed % 2 == 0);
+            members.push_back({"m" + std::to_string(i) + ".dat", RandomBytes(size, seed), base64});
         }
         ExpectDecodesLikeGnu(members, round % 2 == 1);
+    }
+}
+
+// The lines of a GNU base64 member: its begin line, data lines and "====".
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+TEST(GnuCompatibility, ATruncatedBase64MemberKeepsWhatGnuKeeps) {
+    const std::string payload = RandomBytes(1000, 7);
+    std::vector<std::string> lines = Lines(GnuUuencode("cut.bin", payload, true));
+    lines.resize(8);  // the begin line and seven of the 23 data lines; no "===="
+    const std::string truncated = Joined(lines);
+    for (const std::string& after : {std::string(), EncodeMember("next.bin", "the next member")}) {
+        SCOPED_TRACE(after.empty() ? "end of input" : "a begin line");
+        TempDir dir;
+        EXPECT_TRUE(Decode(dir, truncated + after).Messages().empty());
+        EXPECT_EQ(ReadFile(dir / "cut.bin"), payload.substr(0, 7 * 45));
+        EXPECT_EQ(ReadFile(dir / "cut.bin"), GnuUudecode(truncated));
+        EXPECT_EQ(Exists(dir / "next.bin"), !after.empty());
+    }
+}
+
+TEST(GnuCompatibility, ALineOutsideTheBase64AlphabetIsPassedOverWhereGnuStops) {
+    const std::string payload = RandomBytes(500, 8);
+    const std::string clean = GnuUuencode("x.bin", payload, true);
+    for (const char* stranger : {"-- cut here --", "Content-Type: text/plain", "QUJD.", "  QUJD QUJD"}) {
+        SCOPED_TRACE(stranger);
+        std::vector<std::string> lines = Lines(clean);
+        lines.insert(lines.begin() + 4, stranger);
+        TempDir dir;
+        EXPECT_TRUE(Decode(dir, Joined(lines)).Messages().empty());
+        EXPECT_EQ(ReadFile(dir / "x.bin"), payload);
+        // GNU gives the same bytes up to the line, then stops there.
+        const std::string gnu = GnuUudecode(Joined(lines));
+        EXPECT_EQ(gnu.substr(0, 3 * 45), payload.substr(0, 3 * 45));
+        EXPECT_LT(gnu.size(), payload.size());
     }
 }
 

@@ -61,6 +61,24 @@ TEST(UUDecode, WritesEveryMemberAndReportsTheRunThroughTheView) {
     EXPECT_EQ(f.view.calls.back(), "restore");
 }
 
+// An input and the files its run must write, without a message.
+struct OutputCase {
+    const char* name;
+    std::string input;
+    std::map<std::string, std::string> outputs;
+};
+
+void ExpectOutputs(const std::vector<OutputCase>& cases) {
+    for (const OutputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture f;
+        f.Decode(c.input);
+        EXPECT_EQ(f.Outputs(), c.outputs);
+        EXPECT_TRUE(f.view.Messages().empty());
+        EXPECT_EQ(f.view.StatusLines(), EmptyStatisticsLines());
+    }
+}
+
 TEST(UUDecode, FollowsTheMemberMarkersAndSkippedBlocks) {
     const std::string x = RandomBytes(90, 3);  // two full data lines
     const std::string body = EncodeMember("x", x);
@@ -76,12 +94,7 @@ TEST(UUDecode, FollowsTheMemberMarkersAndSkippedBlocks) {
     const DataLine capitalsData = ParseDataLine(capitals);
     const std::string capitalsBytes(DecodeLine(capitalsData.payload, capitalsData.count).view());
 
-    struct Case {
-        const char* name;
-        std::string input;
-        std::map<std::string, std::string> outputs;
-    };
-    const std::vector<Case> cases = {
+    ExpectOutputs({
         {"a begin closes an open member",
          "begin 644 a\n" + line1 + "begin 644 b\n" + line2 + "end\n",
          {{"a.uud", half1}, {"b.uud", half2}}},
@@ -105,14 +118,54 @@ TEST(UUDecode, FollowsTheMemberMarkersAndSkippedBlocks) {
         {"CR LF line ends",
          "begin 644 a\r\n" + line1.substr(0, line1.size() - 1) + "\r\nend\r\n",
          {{"a.uud", half1}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        DecodeFixture f;
-        f.Decode(c.input);
-        EXPECT_EQ(f.Outputs(), c.outputs);
-        EXPECT_TRUE(f.view.Messages().empty());
-    }
+    });
+}
+
+TEST(UUDecode, Base64MembersFollowTheirOwnLineRules) {
+    const std::string line =
+        EncodeMember("x", "UU!").substr(std::string("begin 644 x\n").size(), 6);  // "#554A\n"
+    ExpectOutputs({
+        {"==== closes the member", "begin-base64 644 a\nZm9v\n====\nZm9v\n", {{"a.uud", "foo"}}},
+        {"the end of input closes it", "begin-base64 644 a\nZm9v\nYmFy\n", {{"a.uud", "foobar"}}},
+        {"a begin line closes it",
+         "begin-base64 644 a\nZm9v\nbegin 644 b\n" + line + "end\n",
+         {{"a.uud", "foo"}, {"b.uud", "UU!"}}},
+        {"a begin-base64 line closes a UU member and a base64 one",
+         "begin 644 a\n" + line + "begin-base64 644 b\nZm9v\nbegin-base64 644 c\nYmFy\n====\n",
+         {{"a.uud", "UU!"}, {"b.uud", "foo"}, {"c.uud", "bar"}}},
+        {"END does not skip and lower case is data",
+         "begin-base64 644 a\nENDx\nZm9v\nBEGI\n====\n",
+         {{"a.uud",
+           "\x10\xd0\xf1"
+           "foo"
+           "\x04\x41\x88"}}},
+        {"end is a line of data, not a marker",
+         "begin-base64 644 a\nZm9v\nend\nYmFy\n====\n",
+         {{"a.uud", "foozwbar"}}},
+        {"blanks around a line are dropped, a line with a stranger passed over",
+         "begin-base64 644 a\n  Zm9v\t\nsection 2 of 2\nZm9v!\n-- \nYmFy\n ==== \nYmFy\n",
+         {{"a.uud", "foobar"}}},
+        {"after ==== the UU rules hold again",
+         "begin-base64 644 a\nZm9v\n====\n" + line + "begin 644 b\n" + line + "====\nend\n",
+         {{"a.uud", "foo"}, {"b.uud", "UU!" + std::string(DecodeLine("===", 29).view())}}},
+    });
+}
+
+TEST(UUDecode, ABase64MemberIsNamedAskedAboutAndReportedLikeAUuMember) {
+    DecodeFixture f;
+    WriteFile(f.dir / "longfile.txt", "old");
+    f.view.saveAnswers = {std::nullopt};
+    // The refused member's lines (one of them would start a skipped block under UU rules) must not
+    // reach the next member.
+    f.Decode(
+        "begin-base64 644 longfilename.txt\nENDE\nZm9v\n====\nbegin-base64 600 "
+        "C:\\DIR\\PIC.GIF\nYmFy\n====\n");
+    EXPECT_EQ(f.Outputs(),
+              (std::map<std::string, std::string>{{"longfile.txt", "old"}, {"C__DIR_P.GIF", "bar"}}));
+    EXPECT_EQ(f.view.Only("ask: "),
+              std::vector<std::string>{" | *.txt|All Files | *.* => " + f.dir / "longfile.txt"});
+    EXPECT_EQ(f.view.Only("status: "),
+              (std::vector<std::string>{"Skipping: longfile.txt", "Decoding: C__DIR_P.GIF"}));
 }
 
 TEST(UUDecode, AsksBeforeReplacingAnExistingFile) {
@@ -211,6 +264,7 @@ TEST(UUDecode, TheElapsedTimeOfAFailedRunIsTheTimeTheMessageWasShown) {
         void SetGaugePosition(std::int64_t) override {}
         void SetElapsedText(std::string_view) override {}
         void SetRemainingText(std::string_view) override {}
+        void SetBytesRead(std::int64_t) override {}
         std::optional<std::string> AskSaveName(std::string_view, std::string_view) override { return {}; }
         void ShowMessage(std::string_view) override { clock->now += 2'345'000'000; }  // 2.345 s
         void ProcessMessages() override {}
@@ -335,22 +389,26 @@ TEST(UUDecode, ProgressAdvancesInFiftyStepsAndEndsFull) {
 
 TEST(UUDecode, TimesEveryReadDecodeAndWriteCallOnItsOwn) {
     // Every clock reading is 10 ms after the one before, so each timed call must count exactly one
-    // step. The input is below 50 bytes, so the progress update after every line reads the clock
+    // step. The inputs are below 50 bytes, so the progress update after every line reads the clock
     // between the read and the decode: a call left untimed, or timed together with its neighbour's
-    // work, shows up as a wrong sum.
-    DecodeFixture f;
-    f.clock.tick = 10'000'000;
-    f.Decode("begin 644 t.bin\n#0V%T\n$0V%T<P``\nend\n");  // 36 bytes: "Cat", "Cats"
-    EXPECT_EQ(ReadFile(f.dir / "t.bin"), "CatCats");
-    // Five reads (four lines and the final empty one), two decodes, two writes.
-    const std::vector<std::string> lines = f.view.StatusLines();
-    const auto after = [&lines](const std::string& label) {
-        const auto at = std::find(lines.begin(), lines.end(), label);
-        return at == lines.end() || at + 1 == lines.end() ? std::string() : *(at + 1);
-    };
-    EXPECT_EQ(after("  Read Time Elapsed: "), " MilliSeconds 50");
-    EXPECT_EQ(after(" Write Time Elapsed: "), " MilliSeconds 20");
-    EXPECT_EQ(after("Decode Time Elapsed: "), " MilliSeconds 20");
+    // work, shows up as a wrong sum. Each has five reads (four lines and the final empty one), two
+    // decodes and two writes.
+    for (const char* input : {"begin 644 t.bin\n#0V%T\n$0V%T<P``\nend\n",           // "Cat", "Cats"
+                              "begin-base64 644 t.bin\nQ2F0\nQ2F0cw==\n====\n"}) {  // the same in base64
+        SCOPED_TRACE(input);
+        DecodeFixture f;
+        f.clock.tick = 10'000'000;
+        f.Decode(input);
+        EXPECT_EQ(ReadFile(f.dir / "t.bin"), "CatCats");
+        const std::vector<std::string> lines = f.view.StatusLines();
+        const auto after = [&lines](const std::string& label) {
+            const auto at = std::find(lines.begin(), lines.end(), label);
+            return at == lines.end() || at + 1 == lines.end() ? std::string() : *(at + 1);
+        };
+        EXPECT_EQ(after("  Read Time Elapsed: "), " MilliSeconds 50");
+        EXPECT_EQ(after(" Write Time Elapsed: "), " MilliSeconds 20");
+        EXPECT_EQ(after("Decode Time Elapsed: "), " MilliSeconds 20");
+    }
 }
 
 TEST(UUDecode, ASmallInputTurnsTheMessageLoopAfterEveryLine) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "uue_app_form.h"
 #include "widget_dialog_host.h"
 
 using namespace quenbrix;
@@ -46,6 +47,10 @@ void DialogHostTest::FilterPairsBecomeQtNameFilters_data() {
     QTest::newRow("extensionless name") << " | *|All Files | *.*" << QStringList{"*", "All Files (*.*)"};
     QTest::newRow("label naming its pattern")
         << "UUE files (*.uue)|*.uue" << QStringList{"UUE files (*.uue)"};
+    QTest::newRow("the open dialog's filter")
+        << QString::fromUtf8(kOpenFilter)
+        << QStringList{"UUE files (*.uue)", "Mail and news files (*.eml *.txt *.mbox *.msg *.nws)",
+                       "All files (*)"};
     QTest::newRow("dangling label") << "Text | *.txt|Orphan" << QStringList{"Text (*.txt)"};
 }
 

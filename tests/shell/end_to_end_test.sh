@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # The real program on a real X server: quenbrix starts under Xvfb with a sample file on its command line,
 # writes the decoded member (the same bytes as GNU uudecode gives), closes on Alt+X, writes its settings
-# file beside the executable and exits with 0; started again, it opens where it was left. The program's
-# directory and a second copy of the sample are named with a byte that is not UTF-8 (Latin-1 e acute):
-# the names must reach the files as the bytes they are.
-# Usage: end_to_end_test.sh QUENBRIX SAMPLE UUDECODE
+# file beside the executable and exits with 0; started again, it opens where it was left. Without a
+# window manager the window itself measures 529 x 295; under one (openbox) the frame it adds does. The
+# program's directory and a second copy of the sample are named with a byte that is not UTF-8 (Latin-1
+# e acute): the names must reach the files as the bytes they are.
+# Usage: end_to_end_test.sh QUENBRIX SAMPLE UUDECODE OPENBOX
 set -euo pipefail
 program=$1
 sample=$2
 uudecode=$3
+openbox=$4
 
 work=$(mktemp -d)
 xvfb_pid=
+openbox_pid=
 quenbrix_pid=
 cleanup() {
     [ -n "$quenbrix_pid" ] && kill "$quenbrix_pid" 2>/dev/null || true
+    [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -56,6 +60,7 @@ xvfb_pid=$!
 wait_for test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 export XDG_RUNTIME_DIR="$work/run"
+root=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
 
 # Starts the program with the given arguments, from a subshell that records its exit status.
 start() {
@@ -73,9 +78,31 @@ start() {
     [ -n "$window" ] || fail "no window titled Quenbrix"
 }
 
+# The size of a window with everything around it: that of its ancestor just below the root window,
+# which is the window manager's frame when there is one and the window itself when there is none.
+outer_size() {
+    local id=$1 parent
+    while parent=$(xwininfo -tree -id "$id" | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p') &&
+        [ -n "$parent" ] && [ "$((parent))" -ne "$((root))" ]; do
+        id=$parent
+    done
+    xwininfo -id "$id" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }'
+}
+
+# True once the window's outer size is 529 x 295; the window manager frames it a moment after it shows.
+outer_size_is_right() {
+    measured=$(outer_size "$window")
+    [ "$measured" = 529x295 ]
+}
+
+# True once a window manager has announced itself on the root window.
+window_manager_runs() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
 # Closes the window with Alt+X and expects the program to end with status 0.
 close_with_alt_x() {
-    # A bare Xvfb has no window manager, so the window is given the keyboard focus directly.
+    # Without a window manager nobody gives the window the keyboard focus, so it is given directly.
     xdotool windowfocus --sync "$window"
     xdotool key --clearmodifiers alt+x
     wait_for test -s "$work/status" || fail "quenbrix still runs after Alt+X"
@@ -85,6 +112,7 @@ close_with_alt_x() {
 }
 
 start "$input" "$odd_input"
+wait_for outer_size_is_right || fail "without a window manager the window measures $measured, not 529x295"
 wait_for cmp -s "$work/expected/$member" "$work/in/$member" || fail "$member was not decoded"
 wait_for cmp -s "$work/expected/$member" "$odd/$member" || fail "$member was not decoded beside $odd_input"
 # Moved where no first start would put it; the second start must open there.
@@ -98,5 +126,12 @@ start
 position=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Position: \([0-9-]*,[0-9-]*\).*/\1/p')
 [ "$position" = "123,77" ] || fail "the second start opened at $position, not at 123,77"
 close_with_alt_x
-echo "PASS: $member decoded (also beside a name that is not UTF-8), Alt+X closed the window with exit status 0," \
-    "the position survived a restart"
+
+"$openbox" --sm-disable >"$work/openbox.log" 2>&1 &
+openbox_pid=$!
+wait_for window_manager_runs || fail "openbox did not start: $(cat "$work/openbox.log")"
+start
+wait_for outer_size_is_right || fail "under openbox the window and its frame measure $measured, not 529x295"
+close_with_alt_x
+echo "PASS: $member decoded (also beside a name that is not UTF-8), Alt+X closed the window with exit" \
+    "status 0, the position survived a restart, the outer size is 529x295 with and without a window manager"

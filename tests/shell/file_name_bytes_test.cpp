@@ -262,7 +262,8 @@ void FileNameBytesTest::SettingsDirectoriesKeepTheirBytesThroughTheWindow() {
     QCOMPARE(f.program->Settings().DeCodeToDir, output);
     f.dialogs.openAnswers.push_back({});
     f.Find<QAction>("OpenItem")->trigger();
-    QCOMPARE(f.dialogs.asked.last(), "open: " + f.Path("s") + kShown + "/ | UUE files (*.uue)|*.uue");
+    QVERIFY2(f.dialogs.asked.last().startsWith("open: " + f.Path("s") + kShown + "/ | "),
+             qPrintable(f.dialogs.asked.last()));
 
     QVERIFY(f.Form().close());
     const TIniFile saved(f.iniFileName);

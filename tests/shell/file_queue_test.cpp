@@ -1,9 +1,13 @@
 // The file queue: the command line, the open command and drops, batches and what may happen during one.
+#include <sys/stat.h>
 #include <QAction>
+#include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <filesystem>
 #include <stdexcept>
 
 #include "forwarding_file_system.h"
@@ -52,6 +56,8 @@ private slots:
     void OpenReplacesTheQueueAndEveryBatchStartsWithAnEmptyStatusList();
     void CancelledOpenChangesNothingNotEvenTheStatusList();
     void DropAppendsLocalFilesAndDecodesThemInOrder();
+    void DroppedDirectoryQueuesItsRegularFilesSortedByName();
+    void EmptyQueueShowsAHintWhileNothingIsQueued();
     void DropDuringARunIsDecodedByTheRunningBatch();
     void CloseDuringABatchEndsTheProgramWhenTheBatchEnds();
     void UncaughtErrorShowsTheErrorBoxAndKeepsTheRestOfTheQueue();
@@ -114,7 +120,12 @@ void FileQueueTest::OpenStartsInTheStartDirectory() {
     f.program->Settings().StartDir = startDir.toStdString();
     f.dialogs.openAnswers.push_back({});
     f.Find<QToolButton>("OpenBtn")->click();
-    QCOMPARE(f.dialogs.asked, QStringList{"open: " + expected + " | UUE files (*.uue)|*.uue"});
+    // UUE files first, as always; then the mail and news files that carry the sample and real
+    // attachments, and everything.
+    QCOMPARE(f.dialogs.asked, QStringList{"open: " + expected +
+                                          " | UUE files (*.uue)|*.uue"
+                                          "|Mail and news files (*.eml *.txt *.mbox *.msg *.nws)"
+                                          "|*.eml *.txt *.mbox *.msg *.nws|All files (*)|*"});
     QVERIFY(f.dialogs.AllAnswersUsed());
 }
 
@@ -165,6 +176,69 @@ void FileQueueTest::DropAppendsLocalFilesAndDecodesThemInOrder() {
     QCOMPARE(f.StatusLines(), ExpectedStatusLines(dropped));
 }
 
+void FileQueueTest::DroppedDirectoryQueuesItsRegularFilesSortedByName() {
+    namespace fs = std::filesystem;
+    ShellFixture f;
+    const QString single = f.WriteInput("single.uue", "single.bin", "s");
+    fs::create_directories(f.dir / "news/sub");
+    fs::create_directory(f.dir / "empty");
+    // Byte order: capitals before lower case.
+    for (const char* name : {"b.uue", "a.uue", "C.eml"}) {
+        f.WriteInput(std::string("news/") + name, std::string(name).substr(0, 1) + ".bin", name);
+    }
+    f.WriteInput("news/sub/deep.uue", "deep.bin", "not queued: below the directory");
+    fs::create_symlink(f.WriteInput("elsewhere.uue", "linked.bin", "l").toStdString(),
+                       f.dir / "news/link-to-a-file.uue");
+    fs::create_directory_symlink(f.dir / "news/sub", f.dir / "news/link-to-a-directory");
+    QVERIFY(mkfifo((f.dir / "news/fifo").c_str(), 0600) == 0);
+    f.Create();
+    f.Show();
+    const auto data = FileDrop({single, f.Path("news")});
+    QVERIFY(DropOnWindow(f.Form(), data.get()));
+    const QStringList queued = {single, f.Path("news/C.eml"), f.Path("news/a.uue"), f.Path("news/b.uue"),
+                                f.Path("news/link-to-a-file.uue")};
+    QCOMPARE(f.Queue(), queued);
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QVERIFY(f.dialogs.asked.isEmpty());  // the directory itself was not handed to the run
+    QCOMPARE(ReadFile(f.dir / "news/b.bin"), std::string("b.uue"));
+    QVERIFY(!Exists(f.dir / "news/sub/deep.bin"));
+    QCOMPARE(f.StatusLines(), ExpectedStatusLines(queued));
+
+    // An empty directory queues nothing and starts no batch: the last batch's lines stay.
+    const auto empty = FileDrop({f.Path("empty")});
+    QVERIFY(DropOnWindow(f.Form(), empty.get()));
+    QCoreApplication::processEvents();
+    QVERIFY(f.Queue().isEmpty());
+    QCOMPARE(f.StatusLines(), ExpectedStatusLines(queued));
+}
+
+void FileQueueTest::EmptyQueueShowsAHintWhileNothingIsQueued() {
+    ShellFixture f;
+    WriteFile(f.dir / "out.bin", "exists");
+    const QString input = f.WriteInput("in.uue", "out.bin", "new");
+    QLabel* hint = nullptr;
+    bool shownDuringTheBatch = true;
+    f.dialogs.saveAnswers.push_back([&]() -> std::optional<QString> {
+        shownDuringTheBatch = hint->isVisible();
+        return std::nullopt;
+    });
+    f.Create({input});
+    const QListWidget* queue = f.Find<QListWidget>("Lb_FilestoProcess");
+    hint = queue->findChild<QLabel*>(QStringLiteral("EmptyListHint"));
+    QVERIFY(hint != nullptr);
+    QCOMPARE(hint->text(), QStringLiteral("Drop uuencoded files here or use File, Open..."));
+    // Light: in the colour of placeholder text, not in the list's own.
+    QCOMPARE(hint->palette().color(hint->foregroundRole()),
+             queue->palette().color(QPalette::PlaceholderText));
+    QVERIFY(queue->palette().color(QPalette::PlaceholderText) != queue->palette().color(QPalette::Text));
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QVERIFY(!shownDuringTheBatch);
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->geometry(), queue->viewport()->rect());
+    QVERIFY(f.dialogs.AllAnswersUsed());
+}
+
 void FileQueueTest::DropDuringARunIsDecodedByTheRunningBatch() {
     ShellFixture f;
     const QString running = f.WriteInput("running.uue", "running.bin", RandomBytes(40000, 5));
@@ -189,9 +263,11 @@ void FileQueueTest::CloseDuringABatchEndsTheProgramWhenTheBatchEnds() {
     const QString second = f.WriteInput("second.uue", "second.bin", "new");
     bool visibleAtSecondFile = false;
     bool savedAtSecondFile = false;
+    QString statusAtSecondFile;
     f.dialogs.saveAnswers.push_back([&]() -> std::optional<QString> {
         visibleAtSecondFile = f.Form().isVisible();
         savedAtSecondFile = Exists(f.iniFileName);
+        statusAtSecondFile = f.StatusBarText();
         return f.Path("second.bin");
     });
     f.Create({first, second});
@@ -201,6 +277,9 @@ void FileQueueTest::CloseDuringABatchEndsTheProgramWhenTheBatchEnds() {
     // The close saved the settings at once, and the window stayed until the batch was done.
     QVERIFY(visibleAtSecondFile);
     QVERIFY(savedAtSecondFile);
+    // The status bar says so, before each of the run's own texts.
+    QCOMPARE(statusAtSecondFile, QStringLiteral("Will close when the batch is done. Decoding: first.bin"));
+    QCOMPARE(f.StatusBarText(), QStringLiteral("Will close when the batch is done. Decoding: second.bin"));
     QVERIFY(f.Queue().isEmpty());
     QCOMPARE(ReadFile(f.dir / "second.bin"), std::string("new"));
     QVERIFY(f.dialogs.AllAnswersUsed());

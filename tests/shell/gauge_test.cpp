@@ -11,6 +11,7 @@ private slots:
     void TextIsPercentRoundedDownAndStrayPositionsAreIgnored_data();
     void TextIsPercentRoundedDownAndStrayPositionsAreIgnored();
     void DonePartIsYellowAndTheRestButtonFace();
+    void BytesReadReplaceThePercentageUntilTheNextMaximum();
 };
 
 void GaugeTest::TextIsPercentRoundedDownAndStrayPositionsAreIgnored_data() {
@@ -63,6 +64,19 @@ void GaugeTest::DonePartIsYellowAndTheRestButtonFace() {
     QCOMPARE(image.pixelColor(45, 2), QColor(255, 255, 0));
     QCOMPARE(image.pixelColor(55, 2), gauge.palette().color(QPalette::Button));
     QCOMPARE(image.pixelColor(195, 2), gauge.palette().color(QPalette::Button));
+}
+
+void GaugeTest::BytesReadReplaceThePercentageUntilTheNextMaximum() {
+    Gauge gauge;
+    gauge.resize(200, 20);
+    gauge.SetMaxValue(4);
+    gauge.SetProgress(4);
+    gauge.SetBytesRead(123456);
+    QCOMPARE(gauge.Text(), QStringLiteral("123456 bytes read"));
+    // No end to measure against, so nothing of the bar is done.
+    QCOMPARE(gauge.grab().toImage().pixelColor(5, 2), gauge.palette().color(QPalette::Button));
+    gauge.SetMaxValue(4);
+    QCOMPARE(gauge.Text(), QStringLiteral("100%"));
 }
 
 QTEST_MAIN(GaugeTest)

@@ -5,6 +5,7 @@
 
 #include "help_file.h"
 #include "help_viewer.h"
+#include "place_beside.h"
 #include "temp_dir.h"
 
 using namespace quenbrix;
@@ -20,6 +21,10 @@ private slots:
     void DamagedFilesAreRefusedWithAReason();
     void BareNameIsLookedUpBesideTheExecutable();
     void ViewerFollowsLinksGoesBackAndReportsMissingTopics();
+    void CloseButtonEscapeAndCtrlWCloseTheViewer_data();
+    void CloseButtonEscapeAndCtrlWCloseTheViewer();
+    void PlaceBesideTakesASideWithRoom_data();
+    void PlaceBesideTakesASideWithRoom();
 };
 
 void HelpTest::ShippedHelpHasContentsAndEveryLinkLeadsToATopic() {
@@ -100,6 +105,59 @@ void HelpTest::ViewerFollowsLinksGoesBackAndReportsMissingTopics() {
     QVERIFY(viewer.PageText().contains("has no topic 30"));
     QTest::mouseClick(viewer.findChild<QWidget*>("BackBtn"), Qt::LeftButton);
     QCOMPARE(viewer.CurrentContext(), 1000);
+}
+
+void HelpTest::CloseButtonEscapeAndCtrlWCloseTheViewer_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Close button") << "button";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("Ctrl+W") << "ctrl+w";
+}
+
+void HelpTest::CloseButtonEscapeAndCtrlWCloseTheViewer() {
+    QFETCH(QString, how);
+    HelpViewer viewer(QStringLiteral(QUENBRIX_HELP_FILE));
+    viewer.ShowTopic(kHelpContentsContext);
+    QVERIFY(QTest::qWaitForWindowActive(&viewer));
+    // The keys work wherever the focus is in the viewer, in the page too.
+    QWidget* page = viewer.findChild<QTextBrowser*>("TopicText");
+    page->setFocus();
+    if (how == "button") {
+        QTest::mouseClick(viewer.findChild<QWidget*>("CloseBtn"), Qt::LeftButton);
+    } else if (how == "escape") {
+        QTest::keyClick(page, Qt::Key_Escape);
+    } else {
+        QTest::keyClick(page, Qt::Key_W, Qt::ControlModifier);
+    }
+    QTRY_VERIFY(!viewer.isVisible());
+    // It opens again as it was.
+    viewer.ShowTopic(kHelpContentsContext);
+    QVERIFY(viewer.isVisible());
+}
+
+void HelpTest::PlaceBesideTakesASideWithRoom_data() {
+    QTest::addColumn<QRect>("anchor");  // the main window, frame included
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("placed");
+    // On a screen of 1000 x 700 whose free area starts below a 30-pixel panel.
+    QTest::newRow("room on the right") << QRect(40, 40, 529, 295) << QSize(300, 400) << QPoint(577, 40);
+    QTest::newRow("room on the left only") << QRect(400, 100, 529, 295) << QSize(300, 400) << QPoint(92, 100);
+    QTest::newRow("no room: the right has more")
+        << QRect(100, 100, 529, 295) << QSize(560, 440) << QPoint(440, 100);
+    QTest::newRow("no room: the left has more")
+        << QRect(400, 100, 529, 295) << QSize(560, 440) << QPoint(0, 100);
+    QTest::newRow("pushed up to keep the bottom on the screen")
+        << QRect(40, 500, 529, 295) << QSize(300, 400) << QPoint(577, 300);
+    QTest::newRow("pushed down below the panel")
+        << QRect(40, 0, 529, 295) << QSize(300, 400) << QPoint(577, 30);
+    QTest::newRow("larger than the screen") << QRect(40, 40, 529, 295) << QSize(1200, 900) << QPoint(0, 30);
+}
+
+void HelpTest::PlaceBesideTakesASideWithRoom() {
+    QFETCH(QRect, anchor);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, placed);
+    QCOMPARE(PlaceBeside(anchor, size, QRect(0, 30, 1000, 670)), placed);
 }
 
 QTEST_MAIN(HelpTest)

@@ -4,15 +4,20 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
 
 #include "gauge.h"
 #include "help_viewer.h"
+#include "outer_size.h"
+#include "place_beside.h"
 #include "shell_fixture.h"
+#include "stream_feeder.h"
 #include "uu_fixtures.h"
 
 using namespace quenbrix;
@@ -34,6 +39,8 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void CreationSizesTheWindowAndTheLabelsFromTheFont();
+    void OuterSizeAllowsForTheFrameOnceItIsKnown_data();
+    void OuterSizeAllowsForTheFrameOnceItIsKnown();
     void OnlyTheToolBarAndStatusBarFollowTheWindowSize();
     void MenusCarryTheirCaptionsShortcutAndSeparator();
     void MenuHintsReachTheStatusBarOnlyWhenTheHintChanges();
@@ -41,10 +48,12 @@ private slots:
     void TabMovesBetweenTheTwoListsOnly();
     void AltXClosesTheWindow();
     void ARunShowsItsProgressAndStatisticsOnTheWidgets();
+    void StatusListKeepsItsNewestLineInViewUntilScrolledUp();
+    void AFifoIsReadToItsEndAndShowsTheBytesRead();
     void MessagesAreCaptionedWithTheExecutableName();
     void ExistingOutputAsksWithTheFixedTitleFilterAndProposal();
     void OpenIsDisabledWithItsGreyedGlyphDuringABatch();
-    void HelpContentsOpensTopic1000();
+    void HelpContentsOpensTopic1000BesideTheWindow();
     void MissingHelpFileIsReportedByTheViewerItself();
     void MenuCommandsShowTheirDialogsModally_data();
     void MenuCommandsShowTheirDialogsModally();
@@ -65,6 +74,42 @@ void MainWindowTest::CreationSizesTheWindowAndTheLabelsFromTheFont() {
     QCOMPARE(f.Find<Gauge>("GaugeProcess")->Text(), QStringLiteral("0%"));
     QVERIFY(f.StatusLines().isEmpty());
     QVERIFY(f.StatusBarText().isEmpty());
+}
+
+void MainWindowTest::OuterSizeAllowsForTheFrameOnceItIsKnown_data() {
+    // The extra width and height of the frame, as the platform tells them.
+    QTest::addColumn<QSize>("frameAtCreation");
+    QTest::addColumn<QSize>("frameOnScreen");  // once the window manager has put the window in its frame
+    QTest::newRow("no window manager") << QSize(0, 0) << QSize(0, 0);
+    QTest::newRow("a frame known from the start") << QSize(4, 4) << QSize(4, 4);
+    // The window manager adds its frame after the first showing and reports it with a move.
+    QTest::newRow("a frame added after the showing") << QSize(0, 0) << QSize(2, 25);
+}
+
+void MainWindowTest::OuterSizeAllowsForTheFrameOnceItIsKnown() {
+    QFETCH(QSize, frameAtCreation);
+    QFETCH(QSize, frameOnScreen);
+    const QSize outer(529, 295);
+    QSize frame = frameAtCreation;
+    QWidget window;
+    new OuterSize(window, outer, [&](const QWidget&) { return frame; });
+    QCOMPARE(window.size() + frame, outer);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size() + frame, outer);
+    frame = frameOnScreen;
+    window.move(window.pos() + QPoint(1, 20));
+    QTRY_COMPARE(window.size() + frame, outer);
+    if (!frameOnScreen.isNull()) {
+        // The frame is known: a resize from now on is the user's, whatever the frame does later.
+        window.resize(600, 400);
+        frame = QSize(10, 30);
+        const QPoint moved = window.pos() + QPoint(5, 5);
+        window.move(moved);
+        QTRY_COMPARE(window.pos(), moved);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.size(), QSize(600, 400));
+    }
 }
 
 void MainWindowTest::OnlyTheToolBarAndStatusBarFollowTheWindowSize() {
@@ -188,6 +233,55 @@ void MainWindowTest::ARunShowsItsProgressAndStatisticsOnTheWidgets() {
     QVERIFY(f.dialogs.asked.isEmpty());
 }
 
+void MainWindowTest::StatusListKeepsItsNewestLineInViewUntilScrolledUp() {
+    ShellFixture f;
+    f.Create();
+    f.Show();
+    QListWidget* list = f.Find<QListWidget>("lb_Status");
+    QScrollBar* bar = list->verticalScrollBar();
+    int appended = 0;
+    const auto append = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            f.Form().AppendStatusLine("line " + std::to_string(++appended));
+        }
+    };
+    // Laid out and shown only once the event loop runs; until then the newest line has no place.
+    const auto newestInView = [&] {
+        return list->viewport()->rect().contains(list->visualItemRect(list->item(list->count() - 1)));
+    };
+    append(40);
+    QTRY_VERIFY(newestInView());
+    QVERIFY(bar->value() > 0);
+
+    // Scrolled up to read: more lines leave the view where the user put it.
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    const int maximumBefore = bar->maximum();
+    append(10);
+    QTRY_COMPARE(bar->maximum(), maximumBefore + 10);
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(!newestInView());
+
+    // Back at the end, it follows again.
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    append(10);
+    QTRY_VERIFY(newestInView());
+}
+
+void MainWindowTest::AFifoIsReadToItsEndAndShowsTheBytesRead() {
+    ShellFixture f;
+    const std::string member =
+        "Subject: over a FIFO\n\n" + GnuUuencode("pic.gif", RandomBytes(30000, 8), true);
+    StreamFeeder fifo(f.dir / "fifo", member, 8, 0);
+    f.Create({f.Path("fifo")});
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QVERIFY(ReadFile(f.dir / "pic.gif") == RandomBytes(30000, 8));
+    QCOMPARE(f.Find<Gauge>("GaugeProcess")->Text(), QString::number(member.size()) + " bytes read");
+    QCOMPARE(f.Find<QLabel>("lb_estimated")->text(), QString());
+    QCOMPARE(f.StatusBarText(), QStringLiteral("Decoding: pic.gif"));
+    QVERIFY(f.dialogs.asked.isEmpty());
+}
+
 void MainWindowTest::MessagesAreCaptionedWithTheExecutableName() {
     ShellFixture f;
     f.Create({f.Path("missing.uue")});
@@ -252,15 +346,20 @@ void MainWindowTest::OpenIsDisabledWithItsGreyedGlyphDuringABatch() {
     QVERIFY(f.dialogs.AllAnswersUsed());
 }
 
-void MainWindowTest::HelpContentsOpensTopic1000() {
+void MainWindowTest::HelpContentsOpensTopic1000BesideTheWindow() {
     ShellFixture f;
     f.Create();
     f.Show();
-    f.Find<QAction>("Contents1")->trigger();
     HelpViewer& help = f.Form().Help();
+    // Small enough to fit on the test screen's right of the window.
+    help.resize(200, 300);
+    f.Find<QAction>("Contents1")->trigger();
     QVERIFY(help.isVisible());
     QCOMPARE(help.CurrentContext(), 1000);
+    QVERIFY(help.PageText().startsWith(QStringLiteral("To decode a file")));
     QVERIFY(help.PageText().contains(QStringLiteral("Putting files in the queue")));
+    const QRect window = f.Form().frameGeometry();
+    QTRY_COMPARE(help.frameGeometry().topLeft(), QPoint(window.right() + 1 + kBesideGap, window.top()));
     QVERIFY(f.dialogs.asked.isEmpty());
 }
 

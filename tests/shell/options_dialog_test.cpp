@@ -1,6 +1,7 @@
 // The options dialog, built on its own: showing, ticking and unticking, the leave checks, OK and Cancel.
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -73,6 +74,7 @@ struct OptionsFixture {
 class OptionsDialogTest : public QObject {
     Q_OBJECT
 private slots:
+    void ControlsCarryTheirCaptions();
     void ShowingRebuildsTheControlsFromTheSettings_data();
     void ShowingRebuildsTheControlsFromTheSettings();
     void UntickingTheStartBoxKeepsTheExecutableDirectoryForOk();
@@ -84,12 +86,36 @@ private slots:
     void TabbingThroughWithoutTypingTestsNothing();
     void EnterInAnEditBoxCompletesAndTestsOnOk_data();
     void EnterInAnEditBoxCompletesAndTestsOnOk();
-    void ClickingOkAfterABadTextShowsOneMessage();
+    void ABadTextIsReportedOncePerTest_data();
+    void ABadTextIsReportedOncePerTest();
     void CancelKeepsTheSettingsAndTheNextShowingShowsThem();
     void HelpChangesNothing();
     void DirExistsTakesDirectoriesOnly_data();
     void DirExistsTakesDirectoriesOnly();
 };
+
+void OptionsDialogTest::ControlsCarryTheirCaptions() {
+    OptionsFixture f;
+    QCOMPARE(f.dialog.windowTitle(), QStringLiteral("Options"));
+    // A typo in a label ("exectuable") is a plain fault on screen.
+    const std::pair<const char*, const char*> captions[] = {
+        {"cb_StartupDefault", "Startup in directory of executable"},
+        {"Label1", "Startup Directory:"},
+        {"cb_OutputDefault", "Output to same directory as file being decoded"},
+        {"Label2", "Output Directory:"},
+        {"OKBtn", "OK"},
+        {"CancelBtn", "Cancel"},
+        {"HelpBtn", "&Help"},
+    };
+    for (const auto& [name, caption] : captions) {
+        const QWidget* control = f.Find<QWidget>(name);
+        QVERIFY2(control != nullptr, name);
+        const auto* button = qobject_cast<const QAbstractButton*>(control);
+        const QString text =
+            button != nullptr ? button->text() : qobject_cast<const QLabel*>(control)->text();
+        QCOMPARE(text, QString::fromLatin1(caption));
+    }
+}
 
 void OptionsDialogTest::ShowingRebuildsTheControlsFromTheSettings_data() {
     QTest::addColumn<QString>("startDir");
@@ -253,13 +279,31 @@ void OptionsDialogTest::EnterInAnEditBoxCompletesAndTestsOnOk() {
     QCOMPARE(f.dialogs.asked, accepted ? QStringList() : QStringList{kNoSuchDirectoryMessage});
 }
 
-void OptionsDialogTest::ClickingOkAfterABadTextShowsOneMessage() {
+void OptionsDialogTest::ABadTextIsReportedOncePerTest_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("clickOk");  // else the box is left with Tab twice, with no typing between
+    QTest::newRow("click on OK") << "/no/such" << true;
+    // The text needs no completion, so nothing sets it again: the leave check that the click queued
+    // found it still marked as typed and reported it a second time.
+    QTest::newRow("click on OK, the slash typed") << "/no/such/" << true;
+    QTest::newRow("left twice, the slash typed") << "/no/such/" << false;
+}
+
+void OptionsDialogTest::ABadTextIsReportedOncePerTest() {
+    QFETCH(QString, typed);
+    QFETCH(bool, clickOk);
     OptionsFixture f;
     f.settings.DeCodeToDir = "/";
     f.Open();
-    f.Type(f.OutputBox(), QStringLiteral("/no/such"));
-    QTest::mouseClick(f.Find<QPushButton>("OKBtn"), Qt::LeftButton);
-    QCoreApplication::processEvents();
+    f.Type(f.OutputBox(), typed);
+    if (clickOk) {
+        QTest::mouseClick(f.Find<QPushButton>("OKBtn"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    } else {
+        f.Tab();
+        QCOMPARE(QApplication::focusWidget(), f.OutputBox());
+        f.Tab();
+    }
     QCOMPARE(f.dialogs.asked, QStringList{kNoSuchDirectoryMessage});
     QVERIFY(f.dialog.isVisible());
     QCOMPARE(f.settings.DeCodeToDir, std::string("/"));

@@ -90,7 +90,7 @@ void WindowSettingsTest::EmptyValueAndLowerCaseDefaultAreDirectories() {
     // The open dialog starts in the empty directory, not in the executable's.
     f.dialogs.openAnswers.push_back({});
     f.Find<QAction>("OpenItem")->trigger();
-    QCOMPARE(f.dialogs.asked, QStringList{"open:  | UUE files (*.uue)|*.uue"});
+    QCOMPARE(f.dialogs.asked, QStringList{"open:  | " + QString::fromUtf8(kOpenFilter)});
 }
 
 void WindowSettingsTest::LongValuesSurviveALoadAndASave_data() {

@@ -9,14 +9,14 @@
 namespace quenbrix::test {
 
 CliRun RunCliInMemory(const std::vector<std::string>& args, const std::string& input, bool stdinTerminal,
-                      bool stderrTerminal) {
+                      bool stderrTerminal, int standardInput) {
     std::ostringstream out;
     std::ostringstream err;
     std::istringstream in(input);
     FakeClock clock;
     PosixFileSystem files;
     CliRun run;
-    run.status = RunCli(args, {out, err, in, stdinTerminal, stderrTerminal}, clock, files);
+    run.status = RunCli(args, {out, err, in, stdinTerminal, stderrTerminal, standardInput}, clock, files);
     run.out = out.str();
     run.err = err.str();
     return run;

@@ -12,9 +12,10 @@ struct CliRun {
     std::string err;
 };
 
-// RunCli on `args` with `input` as standard input, on the real file system and a FakeClock that does
-// not tick; the two flags say whether standard input and standard error are terminals.
+// RunCli on `args` with `input` as the stream that answers questions, on the real file system and a
+// FakeClock that does not tick; the two flags say whether standard input and standard error are
+// terminals. `standardInput` is the descriptor the input "-" reads (-1: none).
 CliRun RunCliInMemory(const std::vector<std::string>& args, const std::string& input = {},
-                      bool stdinTerminal = false, bool stderrTerminal = false);
+                      bool stdinTerminal = false, bool stderrTerminal = false, int standardInput = -1);
 
 }  // namespace quenbrix::test

@@ -53,6 +53,22 @@ ssize_t FaultyFileSystem::ReadAt(int fd, void* buffer, std::size_t count, std::i
     return got;
 }
 
+ssize_t FaultyFileSystem::Read(int fd, void* buffer, std::size_t count) {
+    // Not under the lock: a stream's read may wait for its writer.
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (Fails(FileOp::Read)) {
+            Note(FileOp::Read, fd, count, true);
+            errno = EIO;
+            return -1;
+        }
+    }
+    const ssize_t got = m_real.Read(fd, buffer, count);
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    Note(FileOp::Read, fd, count, got < 0);
+    return got;
+}
+
 ssize_t FaultyFileSystem::Write(int fd, const void* buffer, std::size_t count) {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (Fails(FileOp::Write) || m_spaceLeft == 0) {

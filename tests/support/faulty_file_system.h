@@ -1,5 +1,6 @@
 // The real file system with failures on demand: the n-th call of an operation (or every call from the
-// n-th on) fails as a full disk, a read error or a failed close would. It can also act as a disk with
+// n-th on) fails as a full disk, a read error or a failed close would. Reads at an offset and reads of
+// a stream count as one operation, Read. It can also act as a disk with
 // little space left, and it logs every guarded call with the file it concerned. Safe to call from the
 // helper thread that writes output blocks; read the counts and the log once the run is over.
 #pragma once
@@ -42,6 +43,8 @@ public:
     int OpenForRead(const std::string& path) override;
     int OpenForWrite(const std::string& path) override;
     ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override;
+    bool IsStream(int fd) override { return m_real.IsStream(fd); }
+    ssize_t Read(int fd, void* buffer, std::size_t count) override;
     ssize_t Write(int fd, const void* buffer, std::size_t count) override;
     bool Close(int fd) override;
     std::int64_t Size(int fd) override { return m_real.Size(fd); }

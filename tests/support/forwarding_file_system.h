@@ -17,6 +17,8 @@ public:
     ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override {
         return m_inner.ReadAt(fd, buffer, count, offset);
     }
+    bool IsStream(int fd) override { return m_inner.IsStream(fd); }
+    ssize_t Read(int fd, void* buffer, std::size_t count) override { return m_inner.Read(fd, buffer, count); }
     ssize_t Write(int fd, const void* buffer, std::size_t count) override {
         return m_inner.Write(fd, buffer, count);
     }

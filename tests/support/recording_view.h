@@ -13,7 +13,7 @@ namespace quenbrix::test {
 class RecordingView final : public DecodeView {
 public:
     // Every call as one text: "line: ...", "status: ...", "max: N", "pos: N", "elapsed: ...",
-    // "remaining: ...", "ask: FILTER => PROPOSAL", "message: ...", "process", "restore".
+    // "remaining: ...", "bytes: N", "ask: FILTER => PROPOSAL", "message: ...", "process", "restore".
     std::vector<std::string> calls;
 
     // Answers for AskSaveName, used in order; nullopt refuses. Asking with no answer left refuses too
@@ -28,6 +28,7 @@ public:
     void SetGaugePosition(std::int64_t position) override;
     void SetElapsedText(std::string_view text) override { Record("elapsed: ", text); }
     void SetRemainingText(std::string_view text) override { Record("remaining: ", text); }
+    void SetBytesRead(std::int64_t bytes) override { Record("bytes: ", std::to_string(bytes)); }
     std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) override;
     void ShowMessage(std::string_view text) override { Record("message: ", text); }
     void ProcessMessages() override { calls.emplace_back("process"); }

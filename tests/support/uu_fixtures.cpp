@@ -63,15 +63,24 @@ int RunCommand(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string GnuUuencode(std::string_view name, std::string_view bytes) {
+std::string GnuUuencode(std::string_view name, std::string_view bytes, bool base64) {
     TempDir dir;
     WriteFile(dir / "payload", bytes);
-    const std::string command = std::string(QUENBRIX_UUENCODE) + " " + ShellQuote(dir / "payload") + " " +
-                                ShellQuote(name) + " > " + ShellQuote(dir / "encoded");
+    const std::string command = std::string(QUENBRIX_UUENCODE) + (base64 ? " -m " : " ") +
+                                ShellQuote(dir / "payload") + " " + ShellQuote(name) + " > " +
+                                ShellQuote(dir / "encoded");
     if (RunCommand(command) != 0) {
         throw std::runtime_error("uuencode failed: " + command);
     }
     return ReadFile(dir / "encoded");
+}
+
+std::string GnuUudecode(std::string_view encoded) {
+    TempDir dir;
+    WriteFile(dir / "encoded", encoded);
+    RunCommand(std::string(QUENBRIX_UUDECODE) + " -o " + ShellQuote(dir / "out") + " " +
+               ShellQuote(dir / "encoded") + " 2>/dev/null");
+    return Exists(dir / "out") ? ReadFile(dir / "out") : std::string();
 }
 
 }  // namespace quenbrix::test

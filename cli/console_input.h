@@ -1,0 +1,73 @@
+// The console program's inputs as the decode run sees them. The name "-" is standard input, read to its
+// end unless it is a regular file (which is read like any named file). A joined input (--join) is
+// several files read one after the other as one stream, under the name of its first file: a posting
+// split over several files decodes as the one text it was. Every other name, and every output, goes to
+// the file system underneath unchanged.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "decode_view.h"
+#include "file_system.h"
+
+namespace quenbrix {
+
+inline constexpr std::string_view kStandardInputName = "-";
+
+class ConsoleInput final : public FileSystem {
+public:
+    // `standardInput` is the descriptor "-" reads (-1: none); it is never closed here. A part of a
+    // joined input that cannot be read is reported through `view` with the run's own texts for an
+    // input, and left out.
+    ConsoleInput(FileSystem& files, DecodeView& view, int standardInput);
+    ~ConsoleInput() override;
+    ConsoleInput(const ConsoleInput&) = delete;
+    ConsoleInput& operator=(const ConsoleInput&) = delete;
+
+    // From now on the name `parts.front()` opens all of `parts`, in order, as one stream. Its size is
+    // the sum of theirs when every part has one, else not known.
+    void Join(std::vector<std::string> parts);
+
+    // The run looks its input up following links, and its outputs without: only the former is taken
+    // for "-" or a joined input.
+    EntryKind Lookup(const std::string& path, bool followLinks) override;
+    int OpenForRead(const std::string& path) override;
+    ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override;
+    bool IsStream(int fd) override;
+    ssize_t Read(int fd, void* buffer, std::size_t count) override;
+    bool Close(int fd) override;
+    std::int64_t Size(int fd) override;
+
+    int OpenForWrite(const std::string& path) override { return m_files.OpenForWrite(path); }
+    ssize_t Write(int fd, const void* buffer, std::size_t count) override {
+        return m_files.Write(fd, buffer, count);
+    }
+    bool Remove(const std::string& path) override { return m_files.Remove(path); }
+
+private:
+    struct Part {
+        int fd;
+        bool stream;
+        std::int64_t offset = 0;  // a file's next read
+    };
+
+    bool IsInput(const std::string& path) const;
+    int OpenStandardInput();
+    int OpenJoined();
+    // The descriptor of standard input while it is open as a stream: its calls are answered here.
+    bool IsStreamedStandardInput(int fd) const { return fd >= 0 && fd == m_streamedStandardInput; }
+
+    FileSystem& m_files;
+    DecodeView& m_view;
+    const int m_standardInput;
+    std::vector<std::string> m_joinNames;
+    int m_streamedStandardInput = -1;
+    // While the joined input is open: its handle (a descriptor held only to keep its number unique), its
+    // parts and the one being read.
+    int m_joined = -1;
+    std::vector<Part> m_parts;
+    std::size_t m_current = 0;
+};
+
+}  // namespace quenbrix

@@ -1,0 +1,168 @@
+// quenbrix-cli's inputs beyond named files: "-" (standard input) as a pipe or a file, a FIFO or a
+// process substitution named on the command line, and --join, which decodes the parts of a posting
+// split over several files as the one text they were.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "run_cli.h"
+#include "statistics_block.h"
+#include "stream_feeder.h"
+#include "temp_dir.h"
+#include "uu_fixtures.h"
+
+namespace quenbrix::test {
+namespace {
+
+const std::string kCli = QUENBRIX_CLI_BINARY;
+
+// Runs `command` in `dir` under bash, standard output and error to files there; returns the status.
+int RunIn(const TempDir& dir, const std::string& command) {
+    return RunCommand("cd " + ShellQuote(dir.path()) + " && bash -c " + ShellQuote(command) +
+                      " > stdout 2> stderr");
+}
+
+TEST(ConsoleInputs, StandardInputAFifoAndAProcessSubstitutionAreReadToTheirEnd) {
+    const std::string payload = RandomBytes(150000, 31);
+    struct Case {
+        const char* name;
+        std::string command;  // run in a directory holding in.uue (and the FIFO "fifo")
+        std::string output;   // where the member must land, relative to that directory
+    };
+    const std::vector<Case> cases = {
+        {"- from a pipe, into -o", "cat in.uue | " + kCli + " -o out -", "out/m.bin"},
+        {"- from a file", kCli + " -o out - < in.uue", "out/m.bin"},
+        {"- without -o writes into the current directory", "cat in.uue | " + kCli + " -", "m.bin"},
+        {"a FIFO, beside it", kCli + " fifo", "m.bin"},
+        {"a process substitution, into the current directory", kCli + " <(cat in.uue)", "m.bin"},
+        {"/dev/stdin on a pipe", "cat in.uue | " + kCli + " /dev/stdin", "m.bin"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        // Every other case carries the member in base64, so that both kinds go through a stream.
+        WriteFile(dir / "in.uue", "Subject: a member\n\n" + GnuUuencode("m.bin", payload, i % 2 == 1));
+        ASSERT_EQ(RunCommand("mkdir " + ShellQuote(dir / "out")), 0);
+        std::optional<StreamFeeder> fifo;
+        if (c.command.ends_with(" fifo")) {
+            fifo.emplace(dir / "fifo", ReadFile(dir / "in.uue"), 31, 0);
+        }
+        EXPECT_EQ(RunIn(dir, c.command), 0);
+        EXPECT_EQ(ReadFile(dir / "stderr"), "");
+        EXPECT_NE(ReadFile(dir / "stdout").find("Decode Time Elapsed: "), std::string::npos);
+        EXPECT_TRUE(ReadFile(dir / c.output) == payload);
+    }
+}
+
+TEST(ConsoleInputs, AStreamShowsTheBytesReadInsteadOfAPercentageAndATimeLeft) {
+    TempDir out;
+    const std::string input = EncodeMember("m.bin", RandomBytes(100000, 32));
+    StreamFeeder pipe(input, 32);
+    const CliRun run = RunCliInMemory({"-o", out.path(), "-"}, "", false, true, pipe.ReadEnd());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, EmptyStatisticsText());
+    EXPECT_NE(run.err.find("\r\x1b[K0 bytes  elapsed 00:00:00"), std::string::npos);
+    EXPECT_NE(
+        run.err.find("\r\x1b[K" + std::to_string(input.size()) + " bytes  elapsed 00:00:00  Decoding: m.bin"),
+        std::string::npos);
+    EXPECT_EQ(run.err.find('%'), std::string::npos);
+    EXPECT_EQ(run.err.find("remaining"), std::string::npos);
+    EXPECT_TRUE(ReadFile(out / "m.bin") == RandomBytes(100000, 32));
+}
+
+TEST(ConsoleInputs, StandardInputThatCannotBeReadIsReportedLikeAnyInput) {
+    const CliRun run = RunCliInMemory({"-"});  // no standard input at all
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error Preparing - for Read.\n");
+    EXPECT_EQ(run.out, EmptyStatisticsText());
+}
+
+// A news posting split into three parts, one per file, as a newsreader saves it: the first holds the
+// begin line, the middle one only data lines behind its headers, the last the end line and a signature.
+struct SplitPosting {
+    std::string payload = RandomBytes(45 * 300, 33);
+    std::vector<std::string> parts;
+
+    SplitPosting() {
+        const std::string member = GnuUuencode("posting.bin", payload);
+        std::vector<std::size_t> cuts = {0};
+        for (const std::size_t line : {100, 200}) {
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < line; ++i) {
+                at = member.find('\n', at) + 1;
+            }
+            cuts.push_back(at);
+        }
+        cuts.push_back(member.size());
+        for (std::size_t i = 0; i < 3; ++i) {
+            parts.push_back("From: poster@example.org\nSubject: posting.bin [" + std::to_string(i + 1) +
+                            "/3]\n\n" + member.substr(cuts[i], cuts[i + 1] - cuts[i]) +
+                            (i == 2 ? "\n-- \nposter\n" : ""));
+        }
+    }
+};
+
+TEST(JoinedInput, ThePartsOfASplitPostingDecodeAsOneInput) {
+    const SplitPosting posting;
+    TempDir first;
+    TempDir rest;
+    WriteFile(first / "part1.uue", posting.parts[0]);
+    WriteFile(rest / "part2.uue", posting.parts[1]);
+    WriteFile(rest / "part3.uue", posting.parts[2]);
+    const std::vector<std::string> files = {first / "part1.uue", rest / "part2.uue", rest / "part3.uue"};
+
+    // Each on its own: the member stops with the first part's data.
+    const CliRun alone = RunCliInMemory(files);
+    EXPECT_EQ(alone.out, EmptyStatisticsText() + EmptyStatisticsText() + EmptyStatisticsText());
+    EXPECT_TRUE(ReadFile(first / "posting.bin") == posting.payload.substr(0, 45 * 99));
+    std::remove((first / "posting.bin").c_str());
+
+    // Joined: one run and one statistics block, the member whole, beside the first part.
+    std::vector<std::string> joined = {"--join"};
+    joined.insert(joined.end(), files.begin(), files.end());
+    const CliRun run = RunCliInMemory(joined, "", false, true);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, EmptyStatisticsText());
+    EXPECT_TRUE(ReadFile(first / "posting.bin") == posting.payload);
+    EXPECT_EQ(ListDir(rest.path()), (std::vector<std::string>{"part2.uue", "part3.uue"}));
+    // Every part is a file, so the size is known: a percentage up to 100, a time left.
+    EXPECT_NE(run.err.find("100%  elapsed 00:00:00  remaining 00:00:00  Decoding: posting.bin"),
+              std::string::npos);
+}
+
+TEST(JoinedInput, StandardInputCanBeAPartAndAMissingPartIsReportedWithoutStoppingTheRest) {
+    const SplitPosting posting;
+    TempDir dir;
+    TempDir out;
+    WriteFile(dir / "part1.uue", posting.parts[0]);
+    WriteFile(dir / "part3.uue", posting.parts[2]);
+    {
+        SCOPED_TRACE("- as the middle part, into -o");
+        StreamFeeder pipe(posting.parts[1], 34);
+        const CliRun run =
+            RunCliInMemory({"--join", "-o", out.path(), dir / "part1.uue", "-", dir / "part3.uue"}, "", false,
+                           false, pipe.ReadEnd());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, EmptyStatisticsText());
+        EXPECT_TRUE(ReadFile(out / "posting.bin") == posting.payload);
+    }
+    {
+        SCOPED_TRACE("a missing part");
+        const CliRun run =
+            RunCliInMemory({"--join", dir / "part1.uue", dir / "part2.uue", dir / "part3.uue"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "File: " + dir / "part2.uue" + " not Found.\n");
+        EXPECT_EQ(run.out, EmptyStatisticsText());
+        // The member holds what the parts that were there carry.
+        EXPECT_TRUE(ReadFile(dir / "posting.bin") ==
+                    posting.payload.substr(0, 45 * 99) + posting.payload.substr(45 * 199));
+    }
+}
+
+}  // namespace
+}  // namespace quenbrix::test
