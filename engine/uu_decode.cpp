@@ -33,13 +33,14 @@ public:
         m_output.WriteBehind = true;
     }
 
-    void Run() {
+    DecodeResult Run() {
         m_start = Now();
         m_env.view.AppendStatusLine("Start Time: " + FormatLongTime(m_env.clock.LocalTimeOfDay()));
         if (Open() && ReadAllLines()) {
             UpdateProgress(m_env.view, m_inputSize, Now() - m_start);
         }
         Finish();
+        return std::move(m_result);
     }
 
 private:
@@ -62,6 +63,7 @@ private:
         if (!m_input.IsOpen) {
             return false;
         }
+        m_result.inputRead = true;
         m_inputSize = std::max<std::int64_t>(0, m_input.FileSize());
         m_env.view.SetGaugeMaximum(m_inputSize);
         m_env.view.SetGaugePosition(0);
@@ -101,7 +103,7 @@ private:
                         return false;
                     }
                 } else if (line == "end") {
-                    m_output.CloseFile();
+                    EndMember();
                 }
             }
 
@@ -130,9 +132,27 @@ private:
         return true;
     }
 
+    void EndMember() {
+        if (m_inMember) {
+            ++m_result.membersEnded;
+            m_inMember = false;
+        }
+        m_output.CloseFile();
+    }
+
+    // Closes a member that has no `end` line, noting it when it was written.
+    void CloseUnended() {
+        if (m_output.IsOpen) {
+            m_result.unended.push_back(m_memberName);
+        }
+        m_output.CloseFile();
+    }
+
     // Returns false when an existing output file could not be replaced: the run then stops.
     bool StartMember(std::string_view line) {
-        m_output.CloseFile();  // a member without an `end` line ends here
+        CloseUnended();  // a member without an `end` line ends here
+        ++m_result.membersBegun;
+        m_inMember = true;
         std::string path = m_destination + MemberFileName(line);
         m_skipping = false;
         if (m_env.files.Lookup(path, false) != EntryKind::None) {
@@ -140,6 +160,7 @@ private:
             std::optional<std::string> chosen = m_env.view.AskSaveName(filter, path);
             if (!chosen || chosen->empty()) {
                 // The user declined to replace the file: keep it and pass over this member's data.
+                ++m_result.membersSkipped;
                 m_env.view.SetStatusText("Skipping: " + FileNamePart(path));
                 return true;
             }
@@ -154,7 +175,8 @@ private:
         }
         m_output.OpenFile(path);
         m_memberJustOpened = true;
-        m_env.view.SetStatusText("Decoding: " + FileNamePart(path));
+        m_memberName = FileNamePart(path);
+        m_env.view.SetStatusText("Decoding: " + m_memberName);
         return true;
     }
 
@@ -169,7 +191,7 @@ private:
         Status_Time(view, m_writeTime);
         view.AppendStatusLine("Decode Time Elapsed: ");
         Status_Time(view, m_decodeTime);
-        m_output.CloseFile();
+        CloseUnended();
         m_input.CloseFile();
         view.RestoreIfMinimised();
     }
@@ -189,13 +211,19 @@ private:
     std::int64_t m_threshold = 0;
     bool m_skipping = false;
     bool m_memberJustOpened = false;
+    // A `begin` line was met and no `end` line since.
+    bool m_inMember = false;
+    // File name of the member being written.
+    std::string m_memberName;
+    DecodeResult m_result;
 };
 
 }  // namespace
 
-void UUDecode(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env) {
+DecodeResult UUDecode(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env,
+                      const DecodeOptions& /*options*/) {
     DecodeRun run(fileName, deCodeToDir, env);
-    run.Run();
+    return run.Run();
 }
 
 std::string FormatHMS(std::int64_t nanos) {

@@ -33,8 +33,10 @@ struct DecodeFixture {
         Run(dir / "in.uue", deCodeToDir);
     }
     void Run(const std::string& fileName, const std::string& deCodeToDir = "Default") {
-        UUDecode(fileName, deCodeToDir, DecodeEnv{view, clock, files});
+        result = UUDecode(fileName, deCodeToDir, DecodeEnv{view, clock, files}, options);
     }
+    DecodeOptions options;
+    DecodeResult result;
     // Every file of the directory but the input, with its contents.
     std::map<std::string, std::string> Outputs(const std::string& path = {}) const {
         std::map<std::string, std::string> outputs;
@@ -113,6 +115,48 @@ TEST(UUDecode, FollowsTheMemberMarkersAndSkippedBlocks) {
         EXPECT_EQ(f.Outputs(), c.outputs);
         EXPECT_TRUE(f.view.Messages().empty());
     }
+}
+
+TEST(UUDecode, ReportsTheMembersItMetAndWhichOfThemHadNoEndLine) {
+    // A member without its end line.
+    const auto unended = [](const std::string& name) {
+        const std::string member = EncodeMember(name, "some data");
+        return member.substr(0, member.rfind("end\n"));
+    };
+    struct Case {
+        const char* name;
+        std::string input;
+        bool existingA;  // a.uud exists, and the save question is refused
+        int begun;
+        int ended;
+        int skipped;
+        std::vector<std::string> unended;
+    };
+    const std::vector<Case> cases = {
+        {"no member", "From: someone\n\njust prose\nend\n", false, 0, 0, 0, {}},
+        {"two whole members", EncodeMember("a", "x") + EncodeMember("b", "y"), false, 2, 2, 0, {}},
+        {"closed by the next begin line", unended("a") + EncodeMember("b", "y"), false, 2, 1, 0, {"a.uud"}},
+        {"closed by the end of the input", EncodeMember("b", "y") + unended("a"), false, 2, 1, 0, {"a.uud"}},
+        {"skipped members were not written", unended("a") + unended("a"), true, 2, 0, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture f;
+        if (c.existingA) {
+            WriteFile(f.dir / "a.uud", "old");
+            f.view.saveAnswers = {std::nullopt, std::nullopt};
+        }
+        f.Decode(c.input);
+        EXPECT_EQ(f.view.unexpectedQuestions, 0);
+        EXPECT_TRUE(f.result.inputRead);
+        EXPECT_EQ(f.result.membersBegun, c.begun);
+        EXPECT_EQ(f.result.membersEnded, c.ended);
+        EXPECT_EQ(f.result.membersSkipped, c.skipped);
+        EXPECT_EQ(f.result.unended, c.unended);
+    }
+    DecodeFixture missing;
+    missing.Run(missing.dir / "missing.uue");
+    EXPECT_FALSE(missing.result.inputRead);
 }
 
 TEST(UUDecode, AsksBeforeReplacingAnExistingFile) {
