@@ -48,9 +48,11 @@ public:
     // itself is not touched.
     void ResetBuffer();
 
-    // Opens `name` for reading (read mode) or creates/truncates it for writing (write mode). Call only
-    // while IsOpen is false. On failure shows "Error Preparing <name> for Read." or "... for Write." and
-    // leaves IsOpen false. Does not reset the buffer state.
+    // Opens `name` for reading (read mode) or creates it as a new file for writing (write mode). Call
+    // only while IsOpen is false. On failure shows "Error Preparing <name> for Read." or "... for
+    // Write." and leaves IsOpen false; in write mode a name already taken by any entry is not a failure
+    // to show: IsOpen stays false, NameTaken becomes true and the entry is left as it was. Does not
+    // reset the buffer state.
     void OpenFile(const std::string& name);
 
     // Writes the waiting bytes (write mode) and closes. A failed close shows "Error Closing file."; the
@@ -97,6 +99,8 @@ public:
     std::int64_t BufFilePos = 0;
     bool EndOfFile = false;
     bool IsOpen = false;
+    // Write mode: the last OpenFile found its name taken (and showed nothing).
+    bool NameTaken = false;
     // Write mode: write each block on a helper thread (see FlushBuffer). Off on construction.
     bool WriteBehind = false;
 

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::int64_t kNanosPerMilli = 1'000'000;
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+constexpr std::string_view kNotDeleted = "Error: Output File already exists and could not be deleted.";
 
 inline bool StartsWith(std::string_view line, std::string_view prefix) {
     return line.size() >= prefix.size() && line.compare(0, prefix.size(), prefix) == 0;
@@ -22,10 +23,12 @@ inline bool StartsWith(std::string_view line, std::string_view prefix) {
 // One call of UUDecode: the two buffers and everything the run counts.
 class DecodeRun {
 public:
-    DecodeRun(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env)
+    DecodeRun(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env,
+              const DecodeOptions& options)
         : m_fileName(fileName),
           m_destination(deCodeToDir == kDefaultDirMarker ? DirectoryPart(fileName) : deCodeToDir),
           m_env(env),
+          m_options(options),
           m_input(env.view, env.files),
           m_output(env.view, env.files) {
         m_output.SetMode(FileAccess::Write, FileContent::Raw);
@@ -148,36 +151,82 @@ private:
         m_output.CloseFile();
     }
 
+    // What to do about a member whose output name is taken.
+    enum class Taken { Create, Skip, StopRun };
+
     // Returns false when an existing output file could not be replaced: the run then stops.
     bool StartMember(std::string_view line) {
         CloseUnended();  // a member without an `end` line ends here
         ++m_result.membersBegun;
         m_inMember = true;
-        std::string path = m_destination + MemberFileName(line);
+        const std::string name = m_options.longNames ? LongMemberFileName(line) : MemberFileName(line);
+        std::string path = m_destination + name;
         m_skipping = false;
-        if (m_env.files.Lookup(path, false) != EntryKind::None) {
-            const std::string filter = " | *" + ExtensionPart(path) + "|All Files | *.*";
-            std::optional<std::string> chosen = m_env.view.AskSaveName(filter, path);
-            if (!chosen || chosen->empty()) {
-                // The user declined to replace the file: keep it and pass over this member's data.
-                ++m_result.membersSkipped;
-                m_env.view.SetStatusText("Skipping: " + FileNamePart(path));
-                return true;
-            }
-            path = std::move(*chosen);
-            if (m_env.files.Lookup(path, false) != EntryKind::None) {
-                m_env.files.Remove(path);
-                if (m_env.files.Lookup(path, false) != EntryKind::None) {
-                    m_env.view.ShowMessage("Error: Output File already exists and could not be deleted.");
+        bool taken = m_env.files.Lookup(path, false) != EntryKind::None;
+        int renames = 0;
+        for (;;) {
+            if (taken) {
+                const Taken decision = m_options.existing == ExistingOutput::Ask ? AskForName(path)
+                                       : m_options.existing == ExistingOutput::Rename
+                                           ? FreeName(name, renames, path)
+                                           : RemoveEntry(path);
+                if (decision == Taken::StopRun) {
                     return false;
                 }
+                if (decision == Taken::Skip) {
+                    // Keep the entry and pass over this member's data.
+                    ++m_result.membersSkipped;
+                    m_env.view.SetStatusText("Skipping: " + FileNamePart(path));
+                    return true;
+                }
             }
+            m_output.OpenFile(path);
+            if (!m_output.NameTaken) {
+                break;
+            }
+            // The name was taken between the check and the create (another program writing there):
+            // what stands there now is an existing entry like any other.
+            taken = true;
         }
-        m_output.OpenFile(path);
         m_memberJustOpened = true;
         m_memberName = FileNamePart(path);
         m_env.view.SetStatusText("Decoding: " + m_memberName);
         return true;
+    }
+
+    // The user's answer decides; a confirmed name is cleared for the create.
+    Taken AskForName(std::string& path) {
+        const std::string filter = " | *" + ExtensionPart(path) + "|All Files | *.*";
+        std::optional<std::string> chosen = m_env.view.AskSaveName(filter, path);
+        if (!chosen || chosen->empty()) {
+            return Taken::Skip;
+        }
+        path = std::move(*chosen);
+        if (m_env.files.Lookup(path, false) != EntryKind::None) {
+            m_env.files.Remove(path);
+            if (m_env.files.Lookup(path, false) != EntryKind::None) {
+                m_env.view.ShowMessage(kNotDeleted);
+                return Taken::StopRun;
+            }
+        }
+        return Taken::Create;
+    }
+
+    // The next numbered name after the `renames` tried so far that nothing stands at.
+    Taken FreeName(const std::string& name, int& renames, std::string& path) {
+        do {
+            path = m_destination + NumberedName(name, ++renames, m_options.longNames);
+        } while (m_env.files.Lookup(path, false) != EntryKind::None);
+        return Taken::Create;
+    }
+
+    // Removes the entry itself (a link, never its target); a directory cannot be removed and is kept.
+    Taken RemoveEntry(const std::string& path) {
+        if (!m_env.files.Remove(path)) {
+            m_env.view.ShowMessage(kNotDeleted);
+            return Taken::Skip;
+        }
+        return Taken::Create;
     }
 
     void Finish() {
@@ -199,6 +248,7 @@ private:
     const std::string& m_fileName;
     const std::string m_destination;
     const DecodeEnv& m_env;
+    const DecodeOptions& m_options;
     TFileBuffer m_input;
     TFileBuffer m_output;
 
@@ -221,8 +271,8 @@ private:
 }  // namespace
 
 DecodeResult UUDecode(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env,
-                      const DecodeOptions& /*options*/) {
-    DecodeRun run(fileName, deCodeToDir, env);
+                      const DecodeOptions& options) {
+    DecodeRun run(fileName, deCodeToDir, env, options);
     return run.Run();
 }
 

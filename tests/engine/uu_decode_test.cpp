@@ -12,6 +12,7 @@
 
 #include "fake_clock.h"
 #include "faulty_file_system.h"
+#include "forwarding_file_system.h"
 #include "recording_view.h"
 #include "statistics_block.h"
 #include "temp_dir.h"
@@ -218,6 +219,76 @@ TEST(UUDecode, AsksBeforeReplacingAnExistingFile) {
     }
 }
 
+// Another program that writes a file at `path` just before the run's `nth` create of that path: the
+// name appears between the run's existence check and its create.
+class RacingFileSystem final : public ForwardingFileSystem {
+public:
+    RacingFileSystem(std::string path, int nth) : m_path(std::move(path)), m_nth(nth) {}
+    int OpenForWrite(const std::string& path) override {
+        if (path == m_path && ++m_creates == m_nth) {
+            WriteFile(path, "the other program's file");
+        }
+        return ForwardingFileSystem::OpenForWrite(path);
+    }
+
+private:
+    std::string m_path;
+    int m_nth;
+    int m_creates = 0;
+};
+
+TEST(UUDecode, ANameTakenBetweenCheckAndCreateIsAnExistingFileAndNeverTruncated) {
+    const std::string racer = "the other program's file";
+    struct Case {
+        const char* name;
+        bool existsBefore;  // x.bin exists before the run, so the user is asked first
+        int raceAt;         // which create of x.bin the other program comes before
+        ExistingOutput existing;
+        std::vector<std::optional<std::string>> answers;  // "X" stands for the path of x.bin
+        std::map<std::string, std::string> outputs;
+    };
+    const std::vector<Case> cases = {
+        {"asked and refused", false, 1, ExistingOutput::Ask, {std::nullopt}, {{"x.bin", racer}}},
+        {"asked and confirmed", false, 1, ExistingOutput::Ask, {"X"}, {{"x.bin", "member"}}},
+        {"asked again after a confirmed name was cleared",
+         true,
+         1,
+         ExistingOutput::Ask,
+         {"X", std::nullopt},
+         {{"x.bin", racer}}},
+        {"renamed", false, 1, ExistingOutput::Rename, {}, {{"x.bin", racer}, {"x~1.bin", "member"}}},
+        {"replaced", false, 1, ExistingOutput::Replace, {}, {{"x.bin", "member"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "x.bin";
+        if (c.existsBefore) {
+            WriteFile(path, "an older x.bin");
+        }
+        WriteFile(dir / "in.uue", EncodeMember("x.bin", "member"));
+        RecordingView view;
+        for (const auto& answer : c.answers) {
+            view.saveAnswers.push_back(answer == "X" ? std::optional<std::string>(path) : answer);
+        }
+        FakeClock clock;
+        RacingFileSystem files(path, c.raceAt);
+        DecodeOptions options;
+        options.existing = c.existing;
+        UUDecode(dir / "in.uue", "Default", DecodeEnv{view, clock, files}, options);
+        std::map<std::string, std::string> outputs;
+        for (const std::string& name : ListDir(dir.path())) {
+            if (name != "in.uue") {
+                outputs[name] = ReadFile(dir / name);
+            }
+        }
+        EXPECT_EQ(outputs, c.outputs);
+        EXPECT_EQ(view.Only("ask: ").size(), c.answers.size());
+        EXPECT_EQ(view.unexpectedQuestions, 0);
+        EXPECT_TRUE(view.Messages().empty());
+    }
+}
+
 TEST(UUDecode, ReportsAMissingOrUnreadableInputAndStillAppendsTheStatistics) {
     struct Case {
         const char* name;
@@ -321,16 +392,17 @@ TEST(UUDecode, HostileMemberNamesStayInsideTheDestination) {
     for (const std::string& name : names) {
         input += EncodeMember(name, "payload of " + name);
     }
-    f.view.saveAnswers = {std::nullopt, std::nullopt};  // "." and ".." name the directory itself
+    f.view.saveAnswers = {std::nullopt};  // "." and ".." both become "_."
     f.Decode(input, dest.path());
     EXPECT_EQ(ListDir(f.dir.path()), std::vector<std::string>{"in.uue"});
     // The 300-character name is cut with its begin line at 255 characters, so its dot is lost.
-    const std::vector<std::string> expected = {"._x",          ".uud",    "C__DIR_F.TXT",
-                                               "LLLLLLLL.uud", "__.uud",  "_dev_std.uud",
-                                               "_etc_pas.uud", "a_b.uud", "~_x.uud"};
+    const std::vector<std::string> expected = {"C__DIR_F.TXT", "LLLLLLLL.uud", "_.",           "_._x",
+                                               "_.uud",        "__.uud",       "_dev_std.uud", "_etc_pas.uud",
+                                               "a_b.uud",      "~_x.uud"};
     EXPECT_EQ(ListDir(dest.path()), expected);
-    EXPECT_EQ(ReadFile(dest / "._x"), "payload of ../../x");
-    EXPECT_EQ(f.view.Only("ask: ").size(), 2u);
+    EXPECT_EQ(ReadFile(dest / "_._x"), "payload of ../../x");
+    EXPECT_EQ(ReadFile(dest / "_."), "payload of .");
+    EXPECT_EQ(f.view.Only("ask: ").size(), 1u);
     EXPECT_EQ(f.view.unexpectedQuestions, 0);
 }
 
