@@ -44,11 +44,15 @@ struct Sandbox {
     std::string Rel(const std::string& path) const { return path.substr(base.path().size()); }
 };
 
-// Decodes `inputName` into the sandbox's output directory; answers to the save question make standard
-// input a terminal.
+// Decodes `inputName` into the sandbox's output directory, with `option` when there is one; answers to
+// the save question make standard input a terminal.
 CliRun Decode(const Sandbox& box, const std::string& inputName, const std::string& answers = {},
-              bool stderrTerminal = false) {
-    return RunCliInMemory({"-o", box.out, inputName}, answers, !answers.empty(), stderrTerminal);
+              bool stderrTerminal = false, const std::string& option = {}) {
+    std::vector<std::string> args = {"-o", box.out, inputName};
+    if (!option.empty()) {
+        args.insert(args.begin(), option);
+    }
+    return RunCliInMemory(args, answers, !answers.empty(), stderrTerminal);
 }
 
 class HostileInput : public ::testing::Test {
@@ -57,7 +61,8 @@ protected:
     void TearDown() override { ::umask(m_savedUmask); }
 
     // Every entry the run added must be one of `created` (names inside the output directory), a plain
-    // file without special bits; nothing else may appear, change or vanish except `replaced`.
+    // file without special bits, under a name that no listing hides and no terminal acts on; nothing
+    // else may appear, change or vanish except `replaced`.
     static void ExpectOnly(const Sandbox& box, const TreeSnapshot& before,
                            const std::set<std::string>& created, const std::set<std::string>& replaced = {}) {
         const TreeSnapshot after = SnapshotTree(box.base.path());
@@ -77,6 +82,11 @@ protected:
         EXPECT_TRUE(changes.removed.empty()) << changes.removed.front();
         for (const std::string& rel : added) {
             ExpectPlainFile(after.at(rel), rel);
+            const std::string name = rel.substr(rel.rfind('/') + 1);
+            EXPECT_NE(name.front(), '.') << rel;
+            EXPECT_TRUE(std::none_of(name.begin(), name.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 32 || c == 127;
+            })) << rel;
         }
         for (const std::string& rel : changed) {
             ExpectPlainFile(after.at(rel), rel);
@@ -91,31 +101,42 @@ private:
     mode_t m_savedUmask = 0;
 };
 
-TEST_F(HostileInput, MemberNamesNeverLeaveTheOutputDirectory) {
+TEST_F(HostileInput, MemberNamesNeverLeaveTheOutputDirectoryNorMakeHiddenFilesInEitherForm) {
     struct Case {
         const char* label;
-        std::string name;  // what the begin line says after "begin 644 "
-        std::string file;  // what appears in the output directory; empty: nothing
-        std::string err;   // with OUT standing for the output directory
+        std::string name;      // what the begin line says after "begin 644 "
+        std::string dosFile;   // what appears in the output directory
+        std::string longFile;  // the same with --long-names
     };
-    const std::string skipped = " exists and was kept\n";
     const std::vector<Case> cases = {
-        {"parent directories", "../../x", "._x", ""},
-        {"absolute path", "/etc/passwd", "_etc_pas.uud", ""},
-        {"home directory", "~/x", "~_x.uud", ""},
-        {"DOS path", "C:\\DIR\\FILE.TXT", "C__DIR_F.TXT", ""},
-        {"device", "/dev/stdout", "_dev_std.uud", ""},
-        {"NUL in the base", std::string("a\0b", 3), "a_b.uud", ""},
-        {"NUL in the extension", std::string("x.t\0t", 5), "x.t_t", ""},
-        {"CR ends the begin line", "a\rb", "a.uud", ""},
-        {"control characters in the base", "\x01\x02\x1b[0m", "____0m.uud", ""},
-        {"control characters in the extension", "x.\x07\x1b", "x.\x07\x1b", ""},
-        {"300 bytes without a dot in reach", std::string(300, 'L') + ".txt", "LLLLLLLL.uud", ""},
-        {"300 bytes with an early dot", "a." + std::string(298, 'e'), "a." + std::string(97, 'e'), ""},
-        {"dot", ".", "", "Skipped: OUT." + skipped},
-        {"dot dot", "..", "", "Skipped: OUT." + skipped},
-        {"empty name", "", ".uud", ""},
-        {"a name that cleans to nothing", ".:", "", "Skipped: OUT" + skipped},
+        {"parent directories", "../../x", "_._x", "x"},
+        {"parent directories to a system file", "../../etc/passwd", "_._etc_passwd", "passwd"},
+        {"absolute path", "/etc/passwd", "_etc_pas.uud", "passwd"},
+        {"home directory", "~/x", "~_x.uud", "x"},
+        {"DOS path", "C:\\DIR\\FILE.TXT", "C__DIR_F.TXT", "FILE.TXT"},
+        {"device", "/dev/stdout", "_dev_std.uud", "stdout"},
+        {"NUL in the base", std::string("a\0b", 3), "a_b.uud", "a_b"},
+        {"NUL in the extension", std::string("x.t\0t", 5), "x.t_t", "x.t_t"},
+        {"CR ends the begin line", "a\rb", "a.uud", "a"},
+        {"control characters in the base", "\x01\x02\x1b[0m", "____0m.uud", "___[0m"},
+        {"control characters in the extension", "x.\x07\x1b", "x.__", "x.__"},
+        {"an escape sequence that paints the terminal", "esc.\x1b[31mred", "esc._[31mred", "esc._[31mred"},
+        {"UTF-8 letters",
+         "gr\xc3\xbc\xc3\x9f"
+         "e.txt",
+         "gr____e.txt",
+         "gr\xc3\xbc\xc3\x9f"
+         "e.txt"},
+        {"300 bytes without a dot in reach", std::string(300, 'L') + ".txt", "LLLLLLLL.uud",
+         std::string(245, 'L')},
+        {"300 bytes with an early dot", "a." + std::string(298, 'e'), "a." + std::string(97, 'e'),
+         "a." + std::string(243, 'e')},
+        {"a dot file", ".bash_login", "_.bash_login", "_bash_login"},
+        {"dot", ".", "_.", "_"},
+        {"dot dot", "..", "_.", "_"},
+        {"dot and backslash", ".\\", "_", "_"},
+        {"empty name", "", "_.uud", "_"},
+        {"a name that cleans to nothing", ".:", "_", "_:"},
     };
     // Where the names point when taken as paths: none of it may change.
     const char* home = std::getenv("HOME");
@@ -126,23 +147,19 @@ TEST_F(HostileInput, MemberNamesNeverLeaveTheOutputDirectory) {
         targetsBefore.push_back(StateOf(target));
     }
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        Sandbox box;
-        WriteFile(box.in + "in.uue", EncodeMember(c.name, "data of " + std::string(c.label)));
-        const TreeSnapshot before = SnapshotTree(box.base.path());
-        const CliRun run = Decode(box, box.in + "in.uue");
-
-        std::string err = c.err;
-        if (const std::size_t at = err.find("OUT"); at != std::string::npos) {
-            err.replace(at, 3, box.out);
-        }
-        EXPECT_EQ(run.err, err);
-        EXPECT_EQ(run.status, err.empty() ? 0 : 1);
-        EXPECT_EQ(run.out, EmptyStatisticsText());
-        ExpectOnly(box, before, c.file.empty() ? std::set<std::string>{} : std::set<std::string>{c.file});
-        if (!c.file.empty()) {
-            EXPECT_EQ(ReadFile(box.out + c.file), "data of " + std::string(c.label));
+    for (const bool longNames : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (longNames ? ", long names" : ", 8.3 names"));
+            Sandbox box;
+            WriteFile(box.in + "in.uue", EncodeMember(c.name, "data of " + std::string(c.label)));
+            const TreeSnapshot before = SnapshotTree(box.base.path());
+            const CliRun run = Decode(box, box.in + "in.uue", {}, false, longNames ? "--long-names" : "");
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.out, EmptyStatisticsText());
+            const std::string& file = longNames ? c.longFile : c.dosFile;
+            ExpectOnly(box, before, {file});
+            EXPECT_EQ(ReadFile(box.out + file), "data of " + std::string(c.label));
         }
     }
     for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -262,6 +279,7 @@ TEST_F(HostileInput, HugeAndNulInputsEndWithTheStatisticsAndWriteOnlyTheirMember
         void (*make)(const std::string& path);
         std::set<std::string> created;
         std::string output;  // of the one created file
+        std::string notice;  // with IN standing for the input file
     };
     const std::vector<Case> cases = {
         {"a line of 100 MiB without a line end",
@@ -275,13 +293,19 @@ TEST_F(HostileInput, HugeAndNulInputsEndWithTheStatisticsAndWriteOnlyTheirMember
              ::close(fd);
          },
          {"long.uud"},
-         hugeOutput},
-        {"a file of NUL bytes", [](const std::string& path) { WriteSparseFile(path, 64 << 20, ""); }, {}, ""},
+         hugeOutput,
+         "Member long.uud has no end line; it may be incomplete.\n"},
+        {"a file of NUL bytes",
+         [](const std::string& path) { WriteSparseFile(path, 64 << 20, ""); },
+         {},
+         "",
+         "No member found in IN.\n"},
         {"NUL bytes inside a member",
          [](const std::string& path) {
              WriteFile(path, "begin 644 n\n" + std::string(100000, '\0') + "\nend\n");
          },
          {"n.uud"},
+         "",
          ""},
     };
     for (const Case& c : cases) {
@@ -290,8 +314,12 @@ TEST_F(HostileInput, HugeAndNulInputsEndWithTheStatisticsAndWriteOnlyTheirMember
         c.make(box.in + "in.uue");
         const TreeSnapshot before = SnapshotTree(box.base.path());
         const CliRun run = Decode(box, box.in + "in.uue");
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.err, "");
+        std::string notice = c.notice;
+        if (const std::size_t at = notice.find("IN"); at != std::string::npos) {
+            notice.replace(at, 2, box.in + "in.uue");
+        }
+        EXPECT_EQ(run.status, notice.empty() ? 0 : 1);
+        EXPECT_EQ(run.err, notice);
         EXPECT_EQ(run.out, EmptyStatisticsText());
         ExpectOnly(box, before, c.created);
         for (const std::string& name : c.created) {
@@ -304,8 +332,8 @@ TEST_F(HostileInput, ADeviceThatNeverEndsIsReadAsTheEmptyFileItsSizeSays) {
     Sandbox box;
     const TreeSnapshot before = SnapshotTree(box.base.path());
     const CliRun run = Decode(box, "/dev/zero");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "No member found in /dev/zero.\n");
     EXPECT_EQ(run.out, EmptyStatisticsText());
     ExpectOnly(box, before, {});
 }
