@@ -167,26 +167,37 @@ TEST_F(HostileInput, MemberNamesNeverLeaveTheOutputDirectoryNorMakeHiddenFilesIn
     }
 }
 
-TEST_F(HostileInput, WhateverStandsAtTheOutputPathIsKeptUnlessTheUserNamesItAndNeverFollowed) {
+TEST_F(HostileInput, WhateverStandsAtTheOutputPathIsKeptUnlessTheUserOrAnOptionReplacesItAndIsNeverFollowed) {
     enum class Planted { DanglingLink, LinkToFile, Fifo, Directory };
+    // The user refuses or confirms the proposed name, or --existing answers for them.
+    enum class Answer { Refuse, Confirm, Rename, Replace };
     struct Case {
         const char* label;
         Planted planted;
-        bool confirm;     // the user answers with the proposed name itself
-        std::string err;  // with OUT standing for the output path
-        bool writes;      // x.uud becomes the member's plain file
+        Answer answer;
+        std::string err;      // with OUT standing for the output path
+        std::string written;  // the name that receives the member; empty: none
     };
     const std::string ask = "File exists: OUT\nSave as (empty to skip): ";
+    const std::string skipped = "Skipped: OUT exists and was kept\n";
+    const std::string notDeleted = "Error: Output File already exists and could not be deleted.\n";
     const std::vector<Case> cases = {
-        {"dangling link, refused", Planted::DanglingLink, false, "Skipped: OUT exists and was kept\n", false},
-        {"dangling link, replaced", Planted::DanglingLink, true, ask, true},
-        {"link to a file, refused", Planted::LinkToFile, false, "Skipped: OUT exists and was kept\n", false},
-        {"link to a file, replaced", Planted::LinkToFile, true, ask, true},
-        {"FIFO, refused", Planted::Fifo, false, "Skipped: OUT exists and was kept\n", false},
-        {"FIFO, replaced", Planted::Fifo, true, ask, true},
-        {"directory, refused", Planted::Directory, false, "Skipped: OUT exists and was kept\n", false},
-        {"directory, named", Planted::Directory, true,
-         ask + "Error: Output File already exists and could not be deleted.\n", false},
+        {"dangling link, refused", Planted::DanglingLink, Answer::Refuse, skipped, ""},
+        {"dangling link, confirmed", Planted::DanglingLink, Answer::Confirm, ask, "x.uud"},
+        {"dangling link, renamed", Planted::DanglingLink, Answer::Rename, "", "x~1.uud"},
+        {"dangling link, replaced", Planted::DanglingLink, Answer::Replace, "", "x.uud"},
+        {"link to a file, refused", Planted::LinkToFile, Answer::Refuse, skipped, ""},
+        {"link to a file, confirmed", Planted::LinkToFile, Answer::Confirm, ask, "x.uud"},
+        {"link to a file, renamed", Planted::LinkToFile, Answer::Rename, "", "x~1.uud"},
+        {"link to a file, replaced", Planted::LinkToFile, Answer::Replace, "", "x.uud"},
+        {"FIFO, refused", Planted::Fifo, Answer::Refuse, skipped, ""},
+        {"FIFO, confirmed", Planted::Fifo, Answer::Confirm, ask, "x.uud"},
+        {"FIFO, renamed", Planted::Fifo, Answer::Rename, "", "x~1.uud"},
+        {"FIFO, replaced", Planted::Fifo, Answer::Replace, "", "x.uud"},
+        {"directory, refused", Planted::Directory, Answer::Refuse, skipped, ""},
+        {"directory, confirmed", Planted::Directory, Answer::Confirm, ask + notDeleted, ""},
+        {"directory, renamed", Planted::Directory, Answer::Rename, "", "x~1.uud"},
+        {"directory, never replaced", Planted::Directory, Answer::Replace, notDeleted, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -210,24 +221,33 @@ TEST_F(HostileInput, WhateverStandsAtTheOutputPathIsKeptUnlessTheUserNamesItAndN
         // A second member shows whether the run went on.
         WriteFile(box.in + "in.uue", EncodeMember("x", "member data") + EncodeMember("next", "more"));
         const TreeSnapshot before = SnapshotTree(box.base.path());
-        const CliRun run = Decode(box, box.in + "in.uue", c.confirm ? path + "\n" : "");
+        const std::string option = c.answer == Answer::Rename    ? "--existing=rename"
+                                   : c.answer == Answer::Replace ? "--existing=replace"
+                                                                 : "";
+        const CliRun run =
+            Decode(box, box.in + "in.uue", c.answer == Answer::Confirm ? path + "\n" : "", false, option);
 
         std::string err = c.err;
         for (std::size_t at; (at = err.find("OUT")) != std::string::npos;) {
             err.replace(at, 3, path);
         }
         EXPECT_EQ(run.err, err);
-        EXPECT_EQ(run.status, c.writes ? 0 : 1);
+        EXPECT_EQ(run.status, c.written.empty() ? 1 : 0);
         EXPECT_EQ(run.out, EmptyStatisticsText());
-        // Naming a directory stops the run, so the next member is not written then.
-        const bool runStopped = c.planted == Planted::Directory && c.confirm;
         std::set<std::string> created;
-        if (!runStopped) {
+        // Naming a directory stops the run, so the next member is not written then.
+        if (!(c.planted == Planted::Directory && c.answer == Answer::Confirm)) {
             created.insert("next.uud");
         }
-        ExpectOnly(box, before, created, c.writes ? std::set<std::string>{"x.uud"} : std::set<std::string>{});
-        if (c.writes) {
-            EXPECT_EQ(ReadFile(path), "member data");
+        std::set<std::string> replaced;
+        if (c.written == "x.uud") {
+            replaced.insert(c.written);
+        } else if (!c.written.empty()) {
+            created.insert(c.written);
+        }
+        ExpectOnly(box, before, created, replaced);
+        if (!c.written.empty()) {
+            EXPECT_EQ(ReadFile(box.out + c.written), "member data");
         }
         EXPECT_EQ(ReadFile(box.outside + "target"), "a file outside the output directory");
         EXPECT_FALSE(Exists(box.outside + "nowhere"));

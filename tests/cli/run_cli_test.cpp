@@ -15,7 +15,16 @@ namespace {
 
 TEST(RunCli, RejectsBadCommandLinesWithTheUsageLine) {
     const std::vector<std::vector<std::string>> bad = {
-        {}, {"-x", "a.uue"}, {"--frobnicate"}, {"-o"}, {"-o", "dir"}, {"-o", "", "a.uue"},
+        {},
+        {"-x", "a.uue"},
+        {"--frobnicate"},
+        {"-o"},
+        {"-o", "dir"},
+        {"-o", "", "a.uue"},
+        {"--existing", "a.uue"},
+        {"--existing=", "a.uue"},
+        {"--existing=maybe", "a.uue"},
+        {"--long-names"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
