@@ -148,10 +148,7 @@ TEST(CliOptions, NamesAndExistingFilesFollowTheOptions) {
 }
 
 TEST(CliOptions, NoticesTellOfFilesWithoutMembersAndOfMembersWithoutAnEndLine) {
-    const auto unended = [](const std::string& name) {
-        const std::string member = EncodeMember(name, "data");
-        return member.substr(0, member.rfind("end\n"));
-    };
+    const auto unended = [](const std::string& name) { return EncodeMemberWithoutEnd(name, "data"); };
     struct Case {
         const char* label;
         std::vector<std::string> inputs;  // one.uue, two.uue, ...

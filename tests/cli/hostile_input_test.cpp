@@ -108,6 +108,7 @@ TEST_F(HostileInput, MemberNamesNeverLeaveTheOutputDirectoryNorMakeHiddenFilesIn
         std::string dosFile;   // what appears in the output directory
         std::string longFile;  // the same with --long-names
     };
+    const std::string utf8 = "gr\xc3\xbc\xc3\x9f" + std::string("e.txt");  // "grüße.txt"
     const std::vector<Case> cases = {
         {"parent directories", "../../x", "_._x", "x"},
         {"parent directories to a system file", "../../etc/passwd", "_._etc_passwd", "passwd"},
@@ -121,12 +122,7 @@ TEST_F(HostileInput, MemberNamesNeverLeaveTheOutputDirectoryNorMakeHiddenFilesIn
         {"control characters in the base", "\x01\x02\x1b[0m", "____0m.uud", "___[0m"},
         {"control characters in the extension", "x.\x07\x1b", "x.__", "x.__"},
         {"an escape sequence that paints the terminal", "esc.\x1b[31mred", "esc._[31mred", "esc._[31mred"},
-        {"UTF-8 letters",
-         "gr\xc3\xbc\xc3\x9f"
-         "e.txt",
-         "gr____e.txt",
-         "gr\xc3\xbc\xc3\x9f"
-         "e.txt"},
+        {"UTF-8 letters", utf8, "gr____e.txt", utf8},
         {"300 bytes without a dot in reach", std::string(300, 'L') + ".txt", "LLLLLLLL.uud",
          std::string(245, 'L')},
         {"300 bytes with an early dot", "a." + std::string(298, 'e'), "a." + std::string(97, 'e'),

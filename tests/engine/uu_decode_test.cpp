@@ -119,11 +119,7 @@ TEST(UUDecode, FollowsTheMemberMarkersAndSkippedBlocks) {
 }
 
 TEST(UUDecode, ReportsTheMembersItMetAndWhichOfThemHadNoEndLine) {
-    // A member without its end line.
-    const auto unended = [](const std::string& name) {
-        const std::string member = EncodeMember(name, "some data");
-        return member.substr(0, member.rfind("end\n"));
-    };
+    const auto unended = [](const std::string& name) { return EncodeMemberWithoutEnd(name, "some data"); };
     struct Case {
         const char* name;
         std::string input;
