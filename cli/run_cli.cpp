@@ -21,7 +21,8 @@ constexpr std::string_view kHelp =
     "  --help            show this help\n"
     "\n"
     "Status and statistics lines go to standard output, messages and notices to standard error.\n"
-    "A FILE in which no member begins, and a member without an end line, get a notice.\n"
+    "A FILE in which no member begins (often a later part of a split posting) and a member\n"
+    "without an end line get a notice.\n"
     "Exit status: 0 all decoded, 1 a message or notice was shown or a member skipped,\n"
     "2 usage error.\n";
 
