@@ -166,10 +166,7 @@ private:
         int renames = 0;
         for (;;) {
             if (taken) {
-                const Taken decision = m_options.existing == ExistingOutput::Ask ? AskForName(path)
-                                       : m_options.existing == ExistingOutput::Rename
-                                           ? FreeName(name, renames, path)
-                                           : RemoveEntry(path);
+                const Taken decision = Resolve(name, renames, path);
                 if (decision == Taken::StopRun) {
                     return false;
                 }
@@ -192,6 +189,19 @@ private:
         m_memberName = FileNamePart(path);
         m_env.view.SetStatusText("Decoding: " + m_memberName);
         return true;
+    }
+
+    // Decides about the entry at `path` as the options say; may change `path` to the name to create.
+    Taken Resolve(const std::string& name, int& renames, std::string& path) {
+        switch (m_options.existing) {
+            case ExistingOutput::Rename:
+                return FreeName(name, renames, path);
+            case ExistingOutput::Replace:
+                return RemoveEntry(path);
+            case ExistingOutput::Ask:
+                break;
+        }
+        return AskForName(path);
     }
 
     // The user's answer decides; a confirmed name is cleared for the create.
@@ -220,7 +230,8 @@ private:
         return Taken::Create;
     }
 
-    // Removes the entry itself (a link, never its target); a directory cannot be removed and is kept.
+    // Removes the entry itself (a link, never its target). What cannot be removed, a directory among
+    // them, is kept and the member skipped, while the run goes on.
     Taken RemoveEntry(const std::string& path) {
         if (!m_env.files.Remove(path)) {
             m_env.view.ShowMessage(kNotDeleted);

@@ -34,8 +34,9 @@ enum class ExistingOutput {
     Ask,
     // The member goes to the first free name with "~1", "~2", ... put before its extension.
     Rename,
-    // The entry is removed (a link itself, never what it points at) and a new file written. A directory
-    // is never replaced: the member is skipped with a message.
+    // The entry is removed (a link itself, never what it points at) and a new file written. An entry
+    // that cannot be removed, such as a directory (never replaced), is kept: the member is skipped with
+    // a message and the run goes on.
     Replace,
 };
 
