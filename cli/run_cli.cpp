@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "quenbrix_version.h"
 #include "uu_decode.h"
 
 namespace quenbrix {
@@ -19,6 +20,7 @@ constexpr std::string_view kHelp =
     "                    file; a directory is never replaced). Default: ask\n"
     "  -q, --quiet       no status or statistics lines on standard output\n"
     "  --help            show this help\n"
+    "  --version         show the program's name and version\n"
     "\n"
     "Status and statistics lines go to standard output, messages and notices to standard error.\n"
     "A FILE in which no member begins (often a later part of a split posting) and a member\n"
@@ -78,6 +80,9 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
             optionsDone = true;
         } else if (arg == "--help" || arg == "-h") {
             streams.out << kCliUsage << "\n\n" << kHelp;
+            return 0;
+        } else if (arg == "--version") {
+            streams.out << "quenbrix-cli " << kVersion << '\n';
             return 0;
         } else if (arg == "-o" && i + 1 < args.size() && !args[i + 1].empty()) {
             parsed.outputOption = args[++i];

@@ -2,18 +2,13 @@
 
 #include <cstring>
 
+#include "posix_loops.h"
+
 namespace quenbrix {
 
 bool WriteAll(FileSystem& files, int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t put = files.Write(fd, data, size);
-        if (put <= 0) {
-            return false;
-        }
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
+    return WriteAllWith([&](const char* bytes, std::size_t count) { return files.Write(fd, bytes, count); },
+                        data, size);
 }
 
 BlockWriter::BlockWriter(FileSystem& files, std::size_t maxBlock)

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "posix_loops.h"
 
 namespace quenbrix {
 
@@ -22,19 +22,11 @@ int PosixFileSystem::OpenForWrite(const std::string& path) {
 }
 
 ssize_t PosixFileSystem::ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) {
-    ssize_t got;
-    do {
-        got = ::pread(fd, buffer, count, static_cast<off_t>(offset));
-    } while (got < 0 && errno == EINTR);
-    return got;
+    return RetryOnInterrupt([&] { return ::pread(fd, buffer, count, static_cast<off_t>(offset)); });
 }
 
 ssize_t PosixFileSystem::Write(int fd, const void* buffer, std::size_t count) {
-    ssize_t put;
-    do {
-        put = ::write(fd, buffer, count);
-    } while (put < 0 && errno == EINTR);
-    return put;
+    return RetryOnInterrupt([&] { return ::write(fd, buffer, count); });
 }
 
 bool PosixFileSystem::Close(int fd) {

@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QStyle>
 
+#include "quenbrix_version.h"
 #include "ui_about_box.h"
 
 namespace quenbrix {
@@ -22,6 +23,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
     m_ui->setupUi(this);
     SetPixelSize(this, 13);
     SetPixelSize(m_ui->ProductName, 18);
+    m_ui->Version->setText(QStringLiteral("Version ") + QLatin1String(kVersion));
     m_ui->ProgramIcon->setPixmap(QPixmap(QStringLiteral(":/icons/quenbrix-32.png")));
     m_ui->OKButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     m_ui->OKButton->setFocus();

@@ -5,9 +5,7 @@
 #include <QStyle>
 
 #include "executable_paths.h"
-#include "file_system.h"
 #include "ui_dlg_options.h"
-#include "uu_decode.h"
 
 namespace quenbrix {
 
@@ -30,7 +28,7 @@ bool LeavesForAnotherControl(Qt::FocusReason reason) {
 
 }  // namespace
 
-bool DirExists(const std::string& path) {
+bool DirExists(FileSystem& files, const std::string& path) {
     if (path.empty()) {
         return false;
     }
@@ -38,15 +36,16 @@ bool DirExists(const std::string& path) {
     if (dir.size() > 1 && dir.back() == '/') {
         dir.pop_back();
     }
-    return DefaultFileSystem().Lookup(dir, true) == EntryKind::Directory;
+    return files.Lookup(dir, true) == EntryKind::Directory;
 }
 
-TDlgOptions::TDlgOptions(DirectorySettings& settings, DialogHost& dialogs, QWidget* parent)
+TDlgOptions::TDlgOptions(DirectorySettings& settings, DialogHost& dialogs, FileSystem& files, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_ui(std::make_unique<Ui::DlgOptions>()),
       m_settings(settings),
-      m_dialogs(dialogs) {
+      m_dialogs(dialogs),
+      m_files(files) {
     m_ui->setupUi(this);
     QFont bold = font();
     bold.setPixelSize(11);
@@ -72,12 +71,12 @@ void TDlgOptions::showEvent(QShowEvent* event) {
 }
 
 void TDlgOptions::FormShow() {
-    const bool startDefault = m_settings.StartDir == kDefaultDirMarker;
+    const bool startDefault = m_settings.StartsInExecutableDirectory();
     m_ui->cb_StartupDefault->setChecked(startDefault);
     m_ui->sle_startupdir->setText(startDefault ? ExecutableDirectory() : FromPath(m_settings.StartDir));
     m_ui->sle_startupdir->setEnabled(!startDefault);
 
-    const bool outputDefault = m_settings.DeCodeToDir == kDefaultDirMarker;
+    const bool outputDefault = m_settings.DecodesBesideInput();
     m_ui->cb_OutputDefault->setChecked(outputDefault);
     m_ui->sle_OutputDir->setText(outputDefault ? QString::fromUtf8(kInputDirectoryText)
                                                : FromPath(m_settings.DeCodeToDir));
@@ -141,7 +140,7 @@ bool TDlgOptions::CompleteAndTest(QLineEdit* box) {
         text += QLatin1Char('/');
         box->setText(text);
     }
-    if (DirExists(ToPath(text))) {
+    if (DirExists(m_files, ToPath(text))) {
         return true;
     }
     m_dialogs.ShowMessage(ExecutableFileName(), QString::fromUtf8(kNoSuchDirectory));
@@ -157,9 +156,9 @@ void TDlgOptions::OKBtnClick() {
         return;
     }
     m_settings.StartDir =
-        startDefault ? std::string(kDefaultDirMarker) : ToPath(m_ui->sle_startupdir->text());
+        startDefault ? std::string(kDefaultDirSetting) : ToPath(m_ui->sle_startupdir->text());
     m_settings.DeCodeToDir =
-        outputDefault ? std::string(kDefaultDirMarker) : ToPath(m_ui->sle_OutputDir->text());
+        outputDefault ? std::string(kDefaultDirSetting) : ToPath(m_ui->sle_OutputDir->text());
     accept();
 }
 

@@ -9,6 +9,7 @@
 
 #include "dialog_host.h"
 #include "directory_settings.h"
+#include "file_system.h"
 
 namespace Ui {
 class DlgOptions;
@@ -21,15 +22,18 @@ namespace quenbrix {
 inline constexpr char kInputDirectoryText[] = "[Input Directory]";
 inline constexpr char kNoSuchDirectory[] = "Directory does not exist.";
 
-// True when `path`, less one trailing "/", names a directory (a symbolic link to one counts); "/" is
-// the root and exists. False for an empty path, a missing entry or anything that is not a directory.
-bool DirExists(const std::string& path);
+// True when `path`, less one trailing "/", names a directory in `files` (a symbolic link to one
+// counts); "/" is the root and exists. False for an empty path, a missing entry or anything that is not
+// a directory.
+bool DirExists(FileSystem& files, const std::string& path);
 
 class TDlgOptions final : public QDialog {
     Q_OBJECT
 public:
-    // `settings` and `dialogs` (for "Directory does not exist.") must outlive the dialog.
-    TDlgOptions(DirectorySettings& settings, DialogHost& dialogs, QWidget* parent = nullptr);
+    // `settings`, `dialogs` (for "Directory does not exist.") and `files` (where typed directories are
+    // looked up) must outlive the dialog.
+    TDlgOptions(DirectorySettings& settings, DialogHost& dialogs, FileSystem& files,
+                QWidget* parent = nullptr);
     ~TDlgOptions() override;
 
 protected:
@@ -54,6 +58,7 @@ private:
     std::unique_ptr<Ui::DlgOptions> m_ui;
     DirectorySettings& m_settings;
     DialogHost& m_dialogs;
+    FileSystem& m_files;
 };
 
 }  // namespace quenbrix

@@ -2,23 +2,37 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <iostream>
+#include <string_view>
 
-#include "ini_file.h"
 #include "program.h"
+#include "program_locations.h"
+#include "quenbrix_version.h"
+#include "settings_directory_maker.h"
 #include "widget_dialog_host.h"
 
 int main(int argc, char** argv) {
+    // Answered before Qt starts, so that it needs no display.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "quenbrix " << quenbrix::kVersion << std::endl;
+        return std::cout ? 0 : 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quenbrix"));
-    quenbrix::LoadShellResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quenbrix-32.png")));
 
+    const std::string executable = QFile::encodeName(QApplication::applicationFilePath()).toStdString();
+    const std::string settingsFile =
+        quenbrix::SettingsFilePath(executable, quenbrix::ConfigHomeFromEnvironment(), quenbrix::MayWrite);
+    const std::string helpFile = quenbrix::HelpFilePath(executable.substr(0, executable.rfind('/') + 1),
+                                                        quenbrix::kHelpFileName, quenbrix::IsReadableFile);
     quenbrix::WidgetDialogHost dialogs;
     quenbrix::SystemClock clock;
-    const quenbrix::ShellEnv env{
-        dialogs, clock, quenbrix::DefaultFileSystem(), QString::fromUtf8(quenbrix::kHelpFileName),
-        quenbrix::IniFileName(QFile::encodeName(QApplication::applicationFilePath()).toStdString())};
+    const quenbrix::ShellEnv env{dialogs, clock, quenbrix::DefaultFileSystem(),
+                                 QFile::decodeName(QByteArray::fromStdString(helpFile)), settingsFile};
     quenbrix::Program program(env, QApplication::arguments().mid(1));
+    quenbrix::SettingsDirectoryMaker settingsDirectory(settingsFile);
+    program.Form().installEventFilter(&settingsDirectory);
     program.Form().show();
     return QApplication::exec();
 }

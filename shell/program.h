@@ -1,5 +1,5 @@
-// The program as a whole: its fixed names, what it needs from outside, and its three windows, created
-// in start-up order (main window, about box, options dialog) and kept until the program ends.
+// The program as a whole: what it needs from outside and its three windows, created in start-up order
+// (main window, about box, options dialog) and kept until the program ends.
 #pragma once
 
 #include <QString>
@@ -16,12 +16,6 @@
 #include "uue_app_form.h"
 
 namespace quenbrix {
-
-// The program's title: the caption of the box that reports an error no handler caught.
-inline constexpr char kProgramTitle[] = "Quenbrix: a UUE Decoder for Windows";
-
-// Makes the resources compiled into the shell library (glyphs, icon) available; safe to call often.
-void LoadShellResources();
 
 class Program {
 public:

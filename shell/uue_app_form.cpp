@@ -13,12 +13,11 @@
 #include <QStatusTipEvent>
 #include <QUrl>
 #include <exception>
-#include <limits>
 
 #include "executable_paths.h"
 #include "help_viewer.h"
-#include "ini_file.h"
-#include "program.h"
+#include "program_title.h"
+#include "settings_store.h"
 #include "ui_uue_app_form.h"
 #include "uu_decode.h"
 
@@ -60,12 +59,15 @@ QIcon Glyph(const QString& name) {
     return icon;
 }
 
+// The engine's decode run. Inside TUUeAppForm the window's own UUDecode, which hands it one queued
+// file, hides this name; the design gives both.
+constexpr auto& EngineUUDecode = UUDecode;
+
 }  // namespace
 
 TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, const QStringList& arguments,
                          QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::UUeAppForm>()), m_env(env), m_settings(settings) {
-    LoadShellResources();
     m_ui->setupUi(this);
     SetPixelFont(this, 13);
     SetPixelFont(m_ui->Lb_FilestoProcess, 12);
@@ -118,38 +120,14 @@ void TUUeAppForm::FormCreate(const QStringList& arguments) {
 
 // ---- the settings file ----
 
-namespace {
-
-constexpr char kPositionSection[] = "Position";
-constexpr char kConfigSection[] = "Config";
-constexpr int kDefaultPosition = 40;
-
-// A window coordinate from the settings file; one that does not fit 16 bits is a damaged value.
-int WindowCoordinate(const TIniFile& ini, const char* key) {
-    const std::int32_t value = ini.ReadInteger(kPositionSection, key, kDefaultPosition);
-    return value >= std::numeric_limits<std::int16_t>::min() &&
-                   value <= std::numeric_limits<std::int16_t>::max()
-               ? value
-               : kDefaultPosition;
-}
-
-}  // namespace
-
 void TUUeAppForm::LoadSettings() {
-    const TIniFile ini(m_env.iniFileName);
-    const int top = WindowCoordinate(ini, "Top");
-    const int left = WindowCoordinate(ini, "Left");
-    move(left, top);
-    m_settings.StartDir = ini.ReadString(kConfigSection, "StartDir", kDefaultDirMarker);
-    m_settings.DeCodeToDir = ini.ReadString(kConfigSection, "DeCodeToDir", kDefaultDirMarker);
+    const StoredSettings stored = SettingsStore(m_env.iniFileName).Load();
+    move(stored.Position.Left, stored.Position.Top);
+    m_settings = stored.Directories;
 }
 
 void TUUeAppForm::SaveSettings() {
-    TIniFile ini(m_env.iniFileName);
-    ini.WriteInteger(kPositionSection, "Top", pos().y());
-    ini.WriteInteger(kPositionSection, "Left", pos().x());
-    ini.WriteString(kConfigSection, "StartDir", m_settings.StartDir);
-    ini.WriteString(kConfigSection, "DeCodeToDir", m_settings.DeCodeToDir);
+    SettingsStore(m_env.iniFileName).Save({{pos().y(), pos().x()}, m_settings});
 }
 
 // ---- DecodeView ----
@@ -203,8 +181,13 @@ void TUUeAppForm::RestoreIfMinimised() {
     }
 }
 
+// The run is given DeCodeToDir as it stands and tells the marker from a directory itself.
+static_assert(kDefaultDirMarker == kDefaultDirSetting);
+
 void TUUeAppForm::UUDecode(const QString& fileName) {
-    quenbrix::UUDecode(ToPath(fileName), m_settings.DeCodeToDir, DecodeEnv{*this, m_env.clock, m_env.files});
+    // The window keeps the default options: 8.3 names, and the save question for an existing file.
+    EngineUUDecode(ToPath(fileName), m_settings.DeCodeToDir, DecodeEnv{*this, m_env.clock, m_env.files},
+                   DecodeOptions{});
 }
 
 // ---- commands ----
@@ -214,7 +197,7 @@ void TUUeAppForm::OpenItemClick() {
         if (m_decoding) {
             return;  // the command is disabled during a batch; a stray call must not nest one
         }
-        const QString directory = m_settings.StartDir == kDefaultDirMarker
+        const QString directory = m_settings.StartsInExecutableDirectory()
                                       ? ExecutableDirectory()
                                       : QFile::decodeName(QByteArray::fromStdString(m_settings.StartDir));
         const QStringList files = m_env.dialogs.AskOpenFiles(directory, QString::fromUtf8(kOpenFilter));

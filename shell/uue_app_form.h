@@ -34,7 +34,7 @@ inline constexpr char kHelpFileName[] = "QUENBRIX.HLP";
 struct ShellEnv {
     DialogHost& dialogs;
     Clock& clock;
-    FileSystem& files = DefaultFileSystem();
+    FileSystem& files;
     // The help file; a name without a "/" is looked up beside the executable.
     QString helpFile = QString::fromUtf8(kHelpFileName);
     // The settings file's full path (see IniFileName in ini_file.h).
@@ -115,11 +115,11 @@ private:
     // What a close runs first: saves the settings. False, after the error box, when they could not be
     // saved; the close must not go on then.
     bool FormClose();
-    // Reads the window's position and the directory settings; anything missing or unreadable gives its
-    // default (top and left 40, "Default"), and so does a position that does not fit 16 bits.
+    // Places the window and fills the directory settings from the settings file; anything missing or
+    // unusable gives its default (see SettingsStore::Load).
     void LoadSettings();
     // Writes the window's position and the directory settings; throws when the file cannot be written,
-    // after writing the values before the one that failed.
+    // after writing the values before the one that failed (see SettingsStore::Save).
     void SaveSettings();
     void PostDecodeList();
     void SetOpenEnabled(bool enabled);

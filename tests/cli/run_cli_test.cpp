@@ -137,6 +137,20 @@ TEST(RunCli, ATerminalNeverReceivesControlCharactersFromTheInput) {
     EXPECT_NE(run.err.find("File: " + shown + ".missing not Found."), std::string::npos);
 }
 
+TEST(RunCli, VersionNamesTheProgramAndDecodesNothing) {
+    TempDir dir;
+    WriteFile(dir / "a.uue", EncodeMember("one.bin", "data"));
+    const CliRun run = RunCliInMemory({dir / "a.uue", "--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, std::string("quenbrix-cli ") + QUENBRIX_PROJECT_VERSION + "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(Exists(dir / "one.bin"));
+    // After "--" it is a file name like any other.
+    const CliRun file = RunCliInMemory({"--", "--version"});
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.err, "File: --version not Found.\n");
+}
+
 TEST(QuenbrixCliBinary, DecodesTheBundledSampleLikeGnuUudecode) {
     TempDir out;
     const std::string sample = std::string(QUENBRIX_SAMPLES) + "trail-map.eml";

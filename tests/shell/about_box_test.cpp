@@ -8,15 +8,18 @@ using quenbrix::TAboutBox;
 
 namespace {
 
-struct LabelSizes {
-    QSize productName, version, copyright, comments;
-};
+constexpr const char* kLabels[] = {"ProductName", "Version", "Copyright", "Comments"};
 
-LabelSizes SizesOf(TAboutBox& box) {
-    const auto size = [&](const char* name) {
-        return box.findChild<QLabel*>(QString::fromLatin1(name))->size();
-    };
-    return {size("ProductName"), size("Version"), size("Copyright"), size("Comments")};
+QLabel* Label(TAboutBox& box, const char* name) {
+    return box.findChild<QLabel*>(QString::fromLatin1(name));
+}
+
+QList<QSize> SizesOf(TAboutBox& box) {
+    QList<QSize> sizes;
+    for (const char* name : kLabels) {
+        sizes << Label(box, name)->size();
+    }
+    return sizes;
 }
 
 }  // namespace
@@ -24,40 +27,37 @@ LabelSizes SizesOf(TAboutBox& box) {
 class AboutBoxTest : public QObject {
     Q_OBJECT
 private slots:
-    void LabelsAreSizedFromTheirTextsOnEveryShowing();
+    void EveryLabelShowsItsWholeTextOnEveryShowing();
     void OkClosesTheBoxWithTheResultOk();
 };
 
-void AboutBoxTest::LabelsAreSizedFromTheirTextsOnEveryShowing() {
+void AboutBoxTest::EveryLabelShowsItsWholeTextOnEveryShowing() {
     TAboutBox box;
     QCOMPARE(box.windowTitle(), QStringLiteral("About"));
     box.show();
-    const LabelSizes first = SizesOf(box);
+    const QList<QSize> first = SizesOf(box);
     box.hide();
     box.show();
-    const LabelSizes second = SizesOf(box);
-    QCOMPARE(second.productName, first.productName);
-    QCOMPARE(second.comments, first.comments);
+    QCOMPARE(SizesOf(box), first);
 
-    const QFontMetrics metrics(box.font());
-    const auto textOf = [&](const char* name) {
-        return box.findChild<QLabel*>(QString::fromLatin1(name))->text();
-    };
-    QCOMPARE(textOf("ProductName"), QStringLiteral("Quenbrix"));
-    QCOMPARE(textOf("Version"), QStringLiteral("Version 1.1"));
-    const int line = metrics.height();
-    // The name is as wide as it draws, in its own larger font, so that it is never cut off; its height
-    // comes from the box's font like every other label's.
-    const QLabel* productName = box.findChild<QLabel*>("ProductName");
-    QVERIFY(productName->font().pixelSize() > box.font().pixelSize());
-    QCOMPARE(first.productName,
-             QSize(productName->fontMetrics().horizontalAdvance("Quenbrix") + 10, line + 10));
-    QCOMPARE(first.version, QSize(metrics.horizontalAdvance("Version 1.1") + 10, line + 10));
-    QCOMPARE(first.copyright, QSize(metrics.horizontalAdvance(textOf("Copyright")) + 10, line + 10));
-    QCOMPARE(first.comments, QSize(metrics.horizontalAdvance(textOf("Comments")) / 2 + 30, line * 2 + 2));
-    // Our sentence does fit the two lines that its label has room for.
-    const QLabel* comments = box.findChild<QLabel*>("Comments");
-    QVERIFY(comments->heightForWidth(comments->width()) <= comments->height());
+    QCOMPARE(Label(box, "ProductName")->text(), QStringLiteral("Quenbrix"));
+    QCOMPARE(Label(box, "Version")->text(), QStringLiteral("Version 1.1"));
+    // The name draws in a larger font than the box's: sized in the box's font it was cut to "Quenbri".
+    QVERIFY(Label(box, "ProductName")->font().pixelSize() > box.font().pixelSize());
+    const QRect panel = box.findChild<QFrame*>("Panel1")->contentsRect();
+    for (const char* name : kLabels) {
+        const QLabel* label = Label(box, name);
+        const QFontMetrics metrics = label->fontMetrics();
+        if (label->wordWrap()) {
+            // The sentence wraps; all of its lines fit the label's height.
+            QVERIFY2(label->heightForWidth(label->width()) <= label->height(), name);
+        } else {
+            QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(), name);
+            QVERIFY2(metrics.height() <= label->height(), name);
+        }
+        // A label reaching past the panel's inside would be cut off at its edge.
+        QVERIFY2(panel.contains(label->geometry()), name);
+    }
 }
 
 void AboutBoxTest::OkClosesTheBoxWithTheResultOk() {

@@ -46,7 +46,8 @@ private slots:
     void OpenIsDisabledWithItsGreyedGlyphDuringABatch();
     void HelpContentsOpensTopic1000();
     void MissingHelpFileIsReportedByTheViewerItself();
-    void AboutShowsTheAboutBoxModally();
+    void MenuCommandsShowTheirDialogsModally_data();
+    void MenuCommandsShowTheirDialogsModally();
 };
 
 void MainWindowTest::CreationSizesTheWindowAndTheLabelsFromTheFont() {
@@ -239,6 +240,7 @@ void MainWindowTest::OpenIsDisabledWithItsGreyedGlyphDuringABatch() {
     QVERIFY(!buttonEnabled);
     // The button draws the greyed image that we drew, not one that Qt derives from the coloured one.
     const QImage greyed = QImage(":/icons/open-disabled.png").convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!greyed.isNull());  // the glyphs are built into the program
     QCOMPARE(openBtn->icon()
                  .pixmap(QSize(20, 20), QIcon::Disabled)
                  .toImage()
@@ -275,18 +277,33 @@ void MainWindowTest::MissingHelpFileIsReportedByTheViewerItself() {
     QVERIFY(f.dialogs.asked.isEmpty());
 }
 
-void MainWindowTest::AboutShowsTheAboutBoxModally() {
+void MainWindowTest::MenuCommandsShowTheirDialogsModally_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("dialog");  // the object name of the program's dialog
+    QTest::addColumn<int>("result");      // what the user closes it with; the window ignores it
+    QTest::newRow("Help, About...") << "About1"
+                                    << "AboutBox" << int{QDialog::Accepted};
+    QTest::newRow("File, Preferences...") << "PReferences1"
+                                          << "DlgOptions" << int{QDialog::Rejected};
+}
+
+void MainWindowTest::MenuCommandsShowTheirDialogsModally() {
+    QFETCH(QString, action);
+    QFETCH(QString, dialog);
+    QFETCH(int, result);
     ShellFixture f;
     f.Create();
     f.Show();
+    QDialog* const expected =
+        dialog == "AboutBox" ? static_cast<QDialog*>(&f.program->AboutBox()) : &f.program->OptionsDialog();
     QDialog* shown = nullptr;
-    f.dialogs.modalAnswers.push_back([&](QDialog& dialog) {
-        shown = &dialog;
-        return int{QDialog::Accepted};
+    f.dialogs.modalAnswers.push_back([&](QDialog& answered) {
+        shown = &answered;
+        return result;
     });
-    f.Find<QAction>("About1")->trigger();
-    QCOMPARE(f.dialogs.asked, QStringList{"modal: AboutBox"});
-    QCOMPARE(shown, &f.program->AboutBox());
+    f.Find<QAction>(action.toLatin1().constData())->trigger();
+    QCOMPARE(f.dialogs.asked, QStringList{"modal: " + dialog});
+    QCOMPARE(shown, expected);
     QVERIFY(f.dialogs.AllAnswersUsed());
 }
 

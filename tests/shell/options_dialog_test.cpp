@@ -1,5 +1,4 @@
 // The options dialog, built on its own: showing, ticking and unticking, the leave checks, OK and Cancel.
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -9,8 +8,8 @@
 
 #include "dlg_options.h"
 #include "executable_paths.h"
+#include "forwarding_file_system.h"
 #include "scripted_dialogs.h"
-#include "shell_fixture.h"
 #include "temp_dir.h"
 
 using namespace quenbrix;
@@ -21,12 +20,26 @@ namespace {
 const QString kNoSuchDirectoryMessage =
     QStringLiteral("message: options_dialog_test | Directory does not exist.");
 
-// The dialog on the screen, with the settings it edits and the answers it gets.
+// A file system in which one directory exists that the disk does not have, and nothing else.
+class OneDirectoryFileSystem final : public ForwardingFileSystem {
+public:
+    static constexpr char kDirectory[] = "/only/in/the/dialogs/files";
+    EntryKind Lookup(const std::string& path, bool) override {
+        return path == kDirectory ? EntryKind::Directory : EntryKind::None;
+    }
+};
+
+// The dialog on the screen, with the settings it edits, the answers it gets and the file system in
+// which it looks directories up (the real one unless given).
 struct OptionsFixture {
+    OptionsFixture() : OptionsFixture(disk) {}
+    explicit OptionsFixture(FileSystem& files) : dialog(settings, dialogs, files) {}
+
+    PosixFileSystem disk;
     TempDir dir;
     DirectorySettings settings{"Default", "Default"};
     ScriptedDialogs dialogs;
-    TDlgOptions dialog{settings, dialogs};
+    TDlgOptions dialog;
 
     template <typename T>
     T* Find(const char* name) {
@@ -66,6 +79,8 @@ private slots:
     void UntickingTheOutputBoxEmptiesItAndOkRefusesTheEmptyText();
     void LeavingAnEditedBoxCompletesAndTestsIt_data();
     void LeavingAnEditedBoxCompletesAndTestsIt();
+    void TheLeaveCheckLooksInTheDialogsFileSystem_data();
+    void TheLeaveCheckLooksInTheDialogsFileSystem();
     void TabbingThroughWithoutTypingTestsNothing();
     void EnterInAnEditBoxCompletesAndTestsOnOk_data();
     void EnterInAnEditBoxCompletesAndTestsOnOk();
@@ -74,7 +89,6 @@ private slots:
     void HelpChangesNothing();
     void DirExistsTakesDirectoriesOnly_data();
     void DirExistsTakesDirectoriesOnly();
-    void PreferencesShowsTheDialogModally();
 };
 
 void OptionsDialogTest::ShowingRebuildsTheControlsFromTheSettings_data() {
@@ -188,6 +202,25 @@ void OptionsDialogTest::LeavingAnEditedBoxCompletesAndTestsIt() {
     QCOMPARE(f.settings.DeCodeToDir, f.dir.path());
 }
 
+void OptionsDialogTest::TheLeaveCheckLooksInTheDialogsFileSystem_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("only in the dialog's file system") << OneDirectoryFileSystem::kDirectory << true;
+    QTest::newRow("only on the disk") << "/tmp" << false;
+}
+
+void OptionsDialogTest::TheLeaveCheckLooksInTheDialogsFileSystem() {
+    QFETCH(QString, typed);
+    QFETCH(bool, exists);
+    OneDirectoryFileSystem files;
+    OptionsFixture f(files);
+    f.settings.DeCodeToDir = "/";
+    f.Open();
+    f.Type(f.OutputBox(), typed);
+    f.Tab();
+    QCOMPARE(f.dialogs.asked, exists ? QStringList() : QStringList{kNoSuchDirectoryMessage});
+}
+
 void OptionsDialogTest::TabbingThroughWithoutTypingTestsNothing() {
     OptionsFixture f;
     f.settings = {"/no/such/start/", "/no/such/output/"};
@@ -283,21 +316,8 @@ void OptionsDialogTest::DirExistsTakesDirectoriesOnly() {
     WriteFile(dir / "file", "x");
     const std::string full =
         path.isEmpty() || path.startsWith('/') ? path.toStdString() : dir / path.toStdString();
-    QCOMPARE(DirExists(full), exists);
-}
-
-void OptionsDialogTest::PreferencesShowsTheDialogModally() {
-    ShellFixture f;
-    f.Create();
-    QDialog* shown = nullptr;
-    f.dialogs.modalAnswers.push_back([&](QDialog& dialog) {
-        shown = &dialog;
-        return int{QDialog::Rejected};
-    });
-    f.Find<QAction>("PReferences1")->trigger();
-    QCOMPARE(f.dialogs.asked, QStringList{"modal: DlgOptions"});
-    QCOMPARE(shown, &f.program->OptionsDialog());
-    QVERIFY(f.dialogs.AllAnswersUsed());
+    PosixFileSystem files;
+    QCOMPARE(DirExists(files, full), exists);
 }
 
 QTEST_MAIN(OptionsDialogTest)

@@ -16,6 +16,7 @@ namespace quenbrix::test {
 
 struct ShellFixture {
     TempDir dir;
+    PosixFileSystem disk;
     ScriptedDialogs dialogs;
     FakeClock clock{1'000'000};
     QString helpFile = QStringLiteral(QUENBRIX_HELP_FILE);
@@ -23,9 +24,9 @@ struct ShellFixture {
     std::string iniFileName = dir / "quenbrix.INI";
     std::unique_ptr<Program> program;
 
-    // Creates the windows with `arguments` as the command line; the real file system unless `files`
-    // is given.
-    Program& Create(const QStringList& arguments = {}, FileSystem& files = DefaultFileSystem());
+    // Creates the windows with `arguments` as the command line, on the real file system or on `files`.
+    Program& Create(const QStringList& arguments = {}) { return Create(arguments, disk); }
+    Program& Create(const QStringList& arguments, FileSystem& files);
     // Shows the main window and waits until it is on the screen.
     void Show();
     TUUeAppForm& Form() { return program->Form(); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "settings_store.h"
 #include "temp_dir.h"
 
 namespace quenbrix::test {
@@ -62,44 +63,6 @@ mode_t PermissionsOf(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0);
     return st.st_mode & 07777;
-}
-
-// What the desktop program does at start and at close, on one file.
-struct Settings {
-    std::int32_t top, left;
-    std::string startDir, deCodeToDir;
-};
-
-Settings Load(const TIniFile& ini) {
-    return {ini.ReadInteger("Position", "Top", 40), ini.ReadInteger("Position", "Left", 40),
-            ini.ReadString("Config", "StartDir", "Default"),
-            ini.ReadString("Config", "DeCodeToDir", "Default")};
-}
-
-void Save(TIniFile& ini, const Settings& s) {
-    ini.WriteInteger("Position", "Top", s.top);
-    ini.WriteInteger("Position", "Left", s.left);
-    ini.WriteString("Config", "StartDir", s.startDir);
-    ini.WriteString("Config", "DeCodeToDir", s.deCodeToDir);
-}
-
-TEST(TIniFile, MissingFileReadsDefaultsAndTheSaveCreatesItWithSectionsInWriteOrder) {
-    TempDir dir;
-    TIniFile ini(dir / "quenbrix.INI");
-    const Settings loaded = Load(ini);
-    EXPECT_EQ(loaded.top, 40);
-    EXPECT_EQ(loaded.left, 40);
-    EXPECT_EQ(loaded.startDir, "Default");
-    EXPECT_EQ(loaded.deCodeToDir, "Default");
-    EXPECT_TRUE(ListDir(dir.path()).empty()) << "a read created something";
-
-    Save(ini, {-8, 40, "Default", "/home/ann/decoded/"});
-    EXPECT_EQ(ReadFile(dir / "quenbrix.INI"),
-              "[Position]\nTop=-8\nLeft=40\n\n[Config]\nStartDir=Default\nDeCodeToDir=/home/ann/decoded/\n");
-    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"quenbrix.INI"});
-    const Settings reloaded = Load(TIniFile(dir / "quenbrix.INI"));
-    EXPECT_EQ(reloaded.top, -8);
-    EXPECT_EQ(reloaded.deCodeToDir, "/home/ann/decoded/");
 }
 
 TEST(StrToIntDef, AcceptsDecimalAndHexAndGivesTheDefaultForAnythingElse) {
@@ -250,11 +213,7 @@ TEST(TIniFile, WriteChangesOnlyTheKeysLineAndKeepsEveryOtherByte) {
     const std::string tail = "last=line without end";
     WriteFile(dir / "q.INI", head + middle + tail);
 
-    TIniFile ini(dir / "q.INI");
-    ini.WriteInteger("Position", "Top", -8);
-    ini.WriteInteger("Position", "Left", 40);
-    ini.WriteString("Config", "StartDir", "Default");
-    ini.WriteString("Config", "DeCodeToDir", "Default");
+    SettingsStore(dir / "q.INI").Save({{-8, 40}, {"Default", "Default"}});
 
     EXPECT_EQ(ReadFile(dir / "q.INI"),
               "; Quenbrix settings, edited by hand\n"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ini_file.h"
+#include "settings_store.h"
 #include "temp_dir.h"
 
 namespace quenbrix::test {
@@ -31,11 +32,14 @@ const char* Name(IniOp op) {
     return kNames[static_cast<std::size_t>(op)];
 }
 
+using OpCounts = std::array<int, static_cast<std::size_t>(IniOp::kCount)>;
+
 // How a process dies at the chosen call: before it, after it, or (for a write) halfway through it.
 enum class Death { Before, After, HalfWritten };
 
 // The real file system, counting every call; the n-th call of one operation can fail, and the process
-// can be killed at the n-th call of all.
+// can be killed at the n-th call of all. Each value a save writes ends with a rename, so the counts
+// after each successful rename tell where each value's writing ended.
 class CountingIniFileSystem final : public IniFileSystem {
 public:
     void FailNth(IniOp op, int n) { m_failNth[Index(op)] = n; }
@@ -45,6 +49,7 @@ public:
     }
     int Calls(IniOp op) const { return m_calls[Index(op)]; }
     int AllCalls() const { return m_allCalls; }
+    const std::vector<OpCounts>& CountsAfterEachRename() const { return m_afterRename; }
 
     int ReadAll(const std::string& path, std::string& bytes, mode_t& permissions) override {
         if (Enter(IniOp::Read)) {
@@ -97,6 +102,9 @@ public:
             return false;
         }
         const bool renamed = m_real.Rename(from, to);
+        if (renamed) {
+            m_afterRename.push_back(m_calls);
+        }
         Leave();
         return renamed;
     }
@@ -120,85 +128,66 @@ private:
     }
 
     PosixIniFileSystem m_real;
-    std::array<int, static_cast<std::size_t>(IniOp::kCount)> m_calls{};
-    std::array<int, static_cast<std::size_t>(IniOp::kCount)> m_failNth{};
+    OpCounts m_calls{};
+    OpCounts m_failNth{};
+    std::vector<OpCounts> m_afterRename;
     int m_allCalls = 0;
     int m_dieAt = 0;
     Death m_death = Death::Before;
 };
 
-struct Settings {
-    std::int32_t top, left;
-    std::string startDir, deCodeToDir;
-};
+const StoredSettings kOld = {{1, 2}, {"/old/start/", "Default"}};
+const StoredSettings kNew = {{-8, 300}, {"/home/ann/uue/", "/home/ann/decoded/"}};
+// How many values a save writes.
+const int kValueCount = static_cast<int>(SettingsStore::ValuesToSave(kNew).size());
 
-// What the desktop program writes when its window closes, value by value, in this order.
-void Save(TIniFile& ini, const Settings& s) {
-    ini.WriteInteger("Position", "Top", s.top);
-    ini.WriteInteger("Position", "Left", s.left);
-    ini.WriteString("Config", "StartDir", s.startDir);
-    ini.WriteString("Config", "DeCodeToDir", s.deCodeToDir);
+// Each key's text as the save writes it.
+std::map<std::string, std::string> TextsOf(const std::vector<IniValue>& values) {
+    std::map<std::string, std::string> texts;
+    for (const IniValue& value : values) {
+        texts[std::string(value.key)] = value.text;
+    }
+    return texts;
 }
 
-const Settings kOld = {1, 2, "/old/start/", "Default"};
-const Settings kNew = {-8, 300, "/home/ann/uue/", "/home/ann/decoded/"};
-
 // The settings file as the user keeps it: a comment and a section of their own around ours.
-std::string Render(const Settings& s) {
-    return "; my notes\n[Position]\nTop=" + std::to_string(s.top) + "\nLeft=" + std::to_string(s.left) +
-           "\n\n[Config]\nStartDir=" + s.startDir + "\nDeCodeToDir=" + s.deCodeToDir +
+std::string Render(const std::map<std::string, std::string>& texts) {
+    return "; my notes\n[Position]\nTop=" + texts.at("Top") + "\nLeft=" + texts.at("Left") +
+           "\n\n[Config]\nStartDir=" + texts.at("StartDir") + "\nDeCodeToDir=" + texts.at("DeCodeToDir") +
            "\n\n[User]\nkeep=me\n";
 }
 
-// The file after the first k values of kNew were written over kOld.
-std::string StateAfter(int k) {
-    Settings s = kOld;
-    if (k >= 1) {
-        s.top = kNew.top;
-    }
-    if (k >= 2) {
-        s.left = kNew.left;
-    }
-    if (k >= 3) {
-        s.startDir = kNew.startDir;
-    }
-    if (k >= 4) {
-        s.deCodeToDir = kNew.deCodeToDir;
-    }
-    return Render(s);
+std::string Render(const StoredSettings& s) {
+    return Render(TextsOf(SettingsStore::ValuesToSave(s)));
 }
 
-// Calls of each operation, counted from the start of the save, by the end of each of its four writes.
-std::vector<std::array<int, static_cast<std::size_t>(IniOp::kCount)>> CallsAfterEachWrite() {
+// The file after the save of kNew over kOld wrote its first k values, in the store's own order.
+std::string StateAfter(int k) {
+    std::map<std::string, std::string> texts = TextsOf(SettingsStore::ValuesToSave(kOld));
+    const std::vector<IniValue> written = SettingsStore::ValuesToSave(kNew);
+    for (int i = 0; i < k; ++i) {
+        texts[std::string(written[static_cast<std::size_t>(i)].key)] =
+            written[static_cast<std::size_t>(i)].text;
+    }
+    return Render(texts);
+}
+
+// Calls of each operation, counted from the start of the save, by the end of each of its values.
+std::vector<OpCounts> CallsAfterEachWrite() {
     TempDir dir;
     WriteFile(dir / "q.INI", StateAfter(0));
     CountingIniFileSystem files;
-    TIniFile ini(dir / "q.INI", files);
-    std::vector<std::array<int, static_cast<std::size_t>(IniOp::kCount)>> counts;
-    auto note = [&] {
-        std::array<int, static_cast<std::size_t>(IniOp::kCount)> now{};
-        for (IniOp op : kAllOps) {
-            now[static_cast<std::size_t>(op)] = files.Calls(op);
-        }
-        counts.push_back(now);
-    };
-    ini.WriteInteger("Position", "Top", kNew.top);
-    note();
-    ini.WriteInteger("Position", "Left", kNew.left);
-    note();
-    ini.WriteString("Config", "StartDir", kNew.startDir);
-    note();
-    ini.WriteString("Config", "DeCodeToDir", kNew.deCodeToDir);
-    note();
-    EXPECT_EQ(ReadFile(dir / "q.INI"), StateAfter(4));
-    return counts;
+    SettingsStore(dir / "q.INI", files).Save(kNew);
+    EXPECT_EQ(ReadFile(dir / "q.INI"), StateAfter(kValueCount));
+    EXPECT_EQ(files.CountsAfterEachRename().size(), static_cast<std::size_t>(kValueCount));
+    return files.CountsAfterEachRename();
 }
 
 TEST(SettingsSave, EveryFailedCallStopsTheSaveAtItsValueAndTheNextSaveCompletes) {
     const auto counts = CallsAfterEachWrite();
     for (IniOp op : kAllOps) {
         const int total = counts.back()[static_cast<std::size_t>(op)];
-        EXPECT_GE(total, 4) << Name(op);  // every value reaches every operation
+        EXPECT_GE(total, kValueCount) << Name(op);  // every value reaches every operation
         for (int n = 1; n <= total; ++n) {
             SCOPED_TRACE(std::string(Name(op)) + " " + std::to_string(n));
             int writtenBefore = 0;  // values whose writes end before that call
@@ -210,10 +199,10 @@ TEST(SettingsSave, EveryFailedCallStopsTheSaveAtItsValueAndTheNextSaveCompletes)
             WriteFile(path, StateAfter(0));
             CountingIniFileSystem files;
             files.FailNth(op, n);
-            TIniFile ini(path, files);
+            const SettingsStore store(path, files);
             int errors = 0;
             try {
-                Save(ini, kNew);
+                store.Save(kNew);
             } catch (const IniWriteError& error) {
                 ++errors;
                 EXPECT_STREQ(error.what(), ("Unable to write to " + path).c_str());
@@ -221,8 +210,8 @@ TEST(SettingsSave, EveryFailedCallStopsTheSaveAtItsValueAndTheNextSaveCompletes)
             EXPECT_EQ(errors, 1);
             EXPECT_EQ(ReadFile(path), StateAfter(writtenBefore));
             EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"q.INI"});  // no temporary file left
-            Save(ini, kNew);  // the next close saves everything
-            EXPECT_EQ(ReadFile(path), StateAfter(4));
+            store.Save(kNew);  // the next close saves everything
+            EXPECT_EQ(ReadFile(path), StateAfter(kValueCount));
         }
     }
 }
@@ -232,8 +221,7 @@ int SaveInChild(const std::string& path, CountingIniFileSystem& files) {
     const pid_t child = ::fork();
     if (child == 0) {
         try {
-            TIniFile ini(path, files);
-            Save(ini, kNew);
+            SettingsStore(path, files).Save(kNew);
         } catch (...) {
             ::_exit(2);
         }
@@ -262,11 +250,10 @@ TEST(SettingsSave, AKillAtAnyCallLeavesTheFileBeforeOrAfterOneWholeValue) {
         TempDir dir;
         WriteFile(dir / "q.INI", StateAfter(0));
         CountingIniFileSystem files;
-        TIniFile ini(dir / "q.INI", files);
-        Save(ini, kNew);
+        SettingsStore(dir / "q.INI", files).Save(kNew);
         totalCalls = files.AllCalls();
     }
-    ASSERT_GE(totalCalls, 24);
+    ASSERT_GE(totalCalls, 6 * kValueCount);
     for (int call = 1; call <= totalCalls; ++call) {
         for (Death how : {Death::Before, Death::After, Death::HalfWritten}) {
             SCOPED_TRACE("killed at call " + std::to_string(call) + ", way " +
@@ -283,14 +270,13 @@ TEST(SettingsSave, AKillAtAnyCallLeavesTheFileBeforeOrAfterOneWholeValue) {
             }
             const std::string left = ReadFile(path);
             bool whole = false;
-            for (int k = 0; k <= 4; ++k) {
+            for (int k = 0; k <= kValueCount; ++k) {
                 whole = whole || left == StateAfter(k);
             }
             EXPECT_TRUE(whole) << left;
             ExpectSettingsFileAndAtMostOneTemporary(dir);
-            TIniFile ini(path);
-            Save(ini, kNew);
-            EXPECT_EQ(ReadFile(path), StateAfter(4));
+            SettingsStore(path).Save(kNew);
+            EXPECT_EQ(ReadFile(path), StateAfter(kValueCount));
         }
     }
 }
@@ -307,9 +293,9 @@ TEST(SettingsSave, KilledAtRandomInstantsTheFileIsNeverTruncated) {
         WriteFile(path, Render(kOld));
         const pid_t child = ::fork();
         if (child == 0) {
-            TIniFile ini(path);
+            const SettingsStore store(path);
             for (int i = 0;; ++i) {
-                Save(ini, i % 2 == 0 ? kNew : kOld);
+                store.Save(i % 2 == 0 ? kNew : kOld);
             }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(waitMicros(random)));
@@ -318,14 +304,19 @@ TEST(SettingsSave, KilledAtRandomInstantsTheFileIsNeverTruncated) {
         ::waitpid(child, &status, 0);
 
         const std::string left = ReadFile(path);
-        TIniFile ini(path);
-        const Settings read = {ini.ReadInteger("Position", "Top", 0), ini.ReadInteger("Position", "Left", 0),
-                               ini.ReadString("Config", "StartDir", "?"),
-                               ini.ReadString("Config", "DeCodeToDir", "?")};
-        EXPECT_TRUE(read.top == kOld.top || read.top == kNew.top) << left;
-        EXPECT_TRUE(read.left == kOld.left || read.left == kNew.left) << left;
-        EXPECT_TRUE(read.startDir == kOld.startDir || read.startDir == kNew.startDir) << left;
-        EXPECT_TRUE(read.deCodeToDir == kOld.deCodeToDir || read.deCodeToDir == kNew.deCodeToDir) << left;
+        // Each value is the old or the new one; the whole file is exactly what those values give, so no
+        // key went missing either.
+        const StoredSettings read = SettingsStore(path).Load();
+        const auto either = [](const auto& value, const auto& old, const auto& now) {
+            return value == old || value == now;
+        };
+        EXPECT_TRUE(either(read.Position.Top, kOld.Position.Top, kNew.Position.Top)) << left;
+        EXPECT_TRUE(either(read.Position.Left, kOld.Position.Left, kNew.Position.Left)) << left;
+        EXPECT_TRUE(either(read.Directories.StartDir, kOld.Directories.StartDir, kNew.Directories.StartDir))
+            << left;
+        EXPECT_TRUE(
+            either(read.Directories.DeCodeToDir, kOld.Directories.DeCodeToDir, kNew.Directories.DeCodeToDir))
+            << left;
         EXPECT_EQ(left, Render(read));
         ExpectSettingsFileAndAtMostOneTemporary(dir);
     }

@@ -20,7 +20,7 @@ QStringList Lines(const std::string& path) {
 
 }  // namespace
 
-class SettingsStoreTest : public QObject {
+class WindowSettingsTest : public QObject {
     Q_OBJECT
 private slots:
     void NoFileGivesTheDefaultsAndTheCloseWritesAllFourKeys();
@@ -34,7 +34,7 @@ private slots:
     void UnwritableFileKeepsTheWindowOpenUntilItCanBeWritten();
 };
 
-void SettingsStoreTest::NoFileGivesTheDefaultsAndTheCloseWritesAllFourKeys() {
+void WindowSettingsTest::NoFileGivesTheDefaultsAndTheCloseWritesAllFourKeys() {
     ShellFixture f;
     f.Create();
     QCOMPARE(f.Form().pos(), QPoint(40, 40));
@@ -47,7 +47,7 @@ void SettingsStoreTest::NoFileGivesTheDefaultsAndTheCloseWritesAllFourKeys() {
                                                 "StartDir=Default", "DeCodeToDir=Default"}));
 }
 
-void SettingsStoreTest::StoredPositionPlacesTheWindow_data() {
+void WindowSettingsTest::StoredPositionPlacesTheWindow_data() {
     QTest::addColumn<QString>("top");
     QTest::addColumn<int>("placed");
     QTest::newRow("0x20") << "0x20" << 32;
@@ -63,7 +63,7 @@ void SettingsStoreTest::StoredPositionPlacesTheWindow_data() {
     QTest::newRow("beyond 32 bits") << "4294967336" << 40;
 }
 
-void SettingsStoreTest::StoredPositionPlacesTheWindow() {
+void WindowSettingsTest::StoredPositionPlacesTheWindow() {
     QFETCH(QString, top);
     QFETCH(int, placed);
     ShellFixture f;
@@ -79,7 +79,7 @@ void SettingsStoreTest::StoredPositionPlacesTheWindow() {
     QCOMPARE(TIniFile(f.iniFileName).ReadString("Position", "Top", "?"), std::to_string(placed));
 }
 
-void SettingsStoreTest::EmptyValueAndLowerCaseDefaultAreDirectories() {
+void WindowSettingsTest::EmptyValueAndLowerCaseDefaultAreDirectories() {
     ShellFixture f;
     WriteFile(f.iniFileName, "[Config]\nStartDir=\nDeCodeToDir=default\n");
     f.Create();
@@ -91,13 +91,13 @@ void SettingsStoreTest::EmptyValueAndLowerCaseDefaultAreDirectories() {
     QCOMPARE(f.dialogs.asked, QStringList{"open:  | UUE files (*.uue)|*.uue"});
 }
 
-void SettingsStoreTest::LongValuesSurviveALoadAndASave_data() {
+void WindowSettingsTest::LongValuesSurviveALoadAndASave_data() {
     QTest::addColumn<int>("length");
     QTest::newRow("255 characters") << 255;
     QTest::newRow("longer") << 1000;
 }
 
-void SettingsStoreTest::LongValuesSurviveALoadAndASave() {
+void WindowSettingsTest::LongValuesSurviveALoadAndASave() {
     QFETCH(int, length);
     ShellFixture f;
     std::string value = "/" + std::string(static_cast<std::size_t>(length) - 2, 'd') + "/";
@@ -109,7 +109,7 @@ void SettingsStoreTest::LongValuesSurviveALoadAndASave() {
     QCOMPARE(TIniFile(f.iniFileName).ReadString("Config", "DeCodeToDir", ""), value);
 }
 
-void SettingsStoreTest::LinesOfOurOwnAndOfTheUserSurviveASave() {
+void WindowSettingsTest::LinesOfOurOwnAndOfTheUserSurviveASave() {
     ShellFixture f;
     WriteFile(f.iniFileName,
               "; written by hand\n[Config]\nStartDir=/srv/news/\nColour=blue\n\n[Other]\nKey=Value\n"
@@ -123,7 +123,7 @@ void SettingsStoreTest::LinesOfOurOwnAndOfTheUserSurviveASave() {
                           "DeCodeToDir=Default", "[Other]", "Key=Value", "[Position]", "Left=12", "Top=34"}));
 }
 
-void SettingsStoreTest::TheFirstDecodeUsesTheLoadedOutputDirectory() {
+void WindowSettingsTest::TheFirstDecodeUsesTheLoadedOutputDirectory() {
     ShellFixture f;
     std::filesystem::create_directory(f.dir / "out");
     WriteFile(f.iniFileName, "[Config]\nDeCodeToDir=" + (f.dir / "out/") + "\n");
@@ -134,7 +134,7 @@ void SettingsStoreTest::TheFirstDecodeUsesTheLoadedOutputDirectory() {
     QVERIFY(!Exists(f.dir / "member.bin"));
 }
 
-void SettingsStoreTest::UnwritableFileKeepsTheWindowOpenUntilItCanBeWritten() {
+void WindowSettingsTest::UnwritableFileKeepsTheWindowOpenUntilItCanBeWritten() {
     ShellFixture f;
     // A directory where the settings file should be: no file can be put in its place.
     std::filesystem::create_directory(f.iniFileName);
@@ -152,5 +152,5 @@ void SettingsStoreTest::UnwritableFileKeepsTheWindowOpenUntilItCanBeWritten() {
     QCOMPARE(Lines(f.iniFileName).size(), 6);
 }
 
-QTEST_MAIN(SettingsStoreTest)
-#include "settings_store_test.moc"
+QTEST_MAIN(WindowSettingsTest)
+#include "window_settings_test.moc"

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "posix_loops.h"
+
 namespace quenbrix {
 namespace {
 
@@ -217,17 +219,6 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-bool WriteWhole(IniFileSystem& files, int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = files.Write(fd, bytes.data(), bytes.size());
-        if (put <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
-}
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -257,10 +248,7 @@ int PosixIniFileSystem::ReadAll(const std::string& path, std::string& bytes, mod
         bytes.clear();
         char buffer[8192];
         for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
+            const ssize_t got = RetryOnInterrupt([&] { return ::read(fd, buffer, sizeof buffer); });
             if (got < 0) {
                 error = errno;
                 break;
@@ -293,11 +281,7 @@ int PosixIniFileSystem::CreateNew(const std::string& path, std::optional<mode_t>
 }
 
 ssize_t PosixIniFileSystem::Write(int fd, const void* data, std::size_t count) {
-    ssize_t put;
-    do {
-        put = ::write(fd, data, count);
-    } while (put < 0 && errno == EINTR);
-    return put;
+    return RetryOnInterrupt([&] { return ::write(fd, data, count); });
 }
 
 bool PosixIniFileSystem::Flush(int fd) {
@@ -386,7 +370,10 @@ void TIniFile::Replace(const std::string& contents, std::optional<mode_t> permis
     if (fd < 0) {
         throw IniWriteError(m_fileName);
     }
-    bool written = WriteWhole(m_files, fd, contents) && m_files.Flush(fd);
+    const auto writeSome = [&](const char* bytes, std::size_t count) {
+        return m_files.Write(fd, bytes, count);
+    };
+    bool written = WriteAllWith(writeSome, contents.data(), contents.size()) && m_files.Flush(fd);
     written = m_files.Close(fd) && written;
     if (!written || !m_files.Rename(tempName, m_fileName)) {
         m_files.Remove(tempName);

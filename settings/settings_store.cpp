@@ -1,0 +1,89 @@
+#include "settings_store.h"
+
+#include <limits>
+#include <utility>
+#include <variant>
+
+namespace quenbrix {
+
+namespace {
+
+// A window coordinate: an integer that must fit 16 bits to be applied.
+struct CoordinateSetting {
+    std::int32_t WindowPosition::*field;
+    std::int32_t defaultValue;
+};
+
+// A directory setting: a text taken as it stands.
+struct DirectorySetting {
+    std::string DirectorySettings::*field;
+    std::string_view defaultValue;
+};
+
+struct SettingKey {
+    std::string_view section;
+    std::string_view key;
+    std::variant<CoordinateSetting, DirectorySetting> value;
+};
+
+constexpr std::int32_t kDefaultCoordinate = 40;
+
+// Every value of the settings file, in the order of loading and saving. A file that the save creates
+// from nothing gets its sections in the order of their first key here.
+const SettingKey kSettingKeys[] = {
+    {"Position", "Top", CoordinateSetting{&WindowPosition::Top, kDefaultCoordinate}},
+    {"Position", "Left", CoordinateSetting{&WindowPosition::Left, kDefaultCoordinate}},
+    {"Config", "StartDir", DirectorySetting{&DirectorySettings::StartDir, kDefaultDirSetting}},
+    {"Config", "DeCodeToDir", DirectorySetting{&DirectorySettings::DeCodeToDir, kDefaultDirSetting}},
+};
+
+bool FitsSixteenBits(std::int32_t value) {
+    return value >= std::numeric_limits<std::int16_t>::min() &&
+           value <= std::numeric_limits<std::int16_t>::max();
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(std::string fileName, IniFileSystem& files)
+    : m_fileName(std::move(fileName)), m_files(files) {}
+
+StoredSettings SettingsStore::Load() const {
+    const TIniFile ini(m_fileName, m_files);
+    StoredSettings settings{};
+    for (const SettingKey& entry : kSettingKeys) {
+        if (const auto* coordinate = std::get_if<CoordinateSetting>(&entry.value)) {
+            const std::int32_t value = ini.ReadInteger(entry.section, entry.key, coordinate->defaultValue);
+            settings.Position.*coordinate->field = FitsSixteenBits(value) ? value : coordinate->defaultValue;
+        } else {
+            const DirectorySetting& directory = std::get<DirectorySetting>(entry.value);
+            settings.Directories.*directory.field =
+                ini.ReadString(entry.section, entry.key, directory.defaultValue);
+        }
+    }
+    return settings;
+}
+
+void SettingsStore::Save(const StoredSettings& settings) const {
+    TIniFile ini(m_fileName, m_files);
+    // Gathered first, then written one by one: writing them all in one replacement of the file would
+    // change this loop alone.
+    for (const IniValue& value : ValuesToSave(settings)) {
+        ini.WriteString(value.section, value.key, value.text);
+    }
+}
+
+std::vector<IniValue> SettingsStore::ValuesToSave(const StoredSettings& settings) {
+    std::vector<IniValue> values;
+    for (const SettingKey& entry : kSettingKeys) {
+        if (const auto* coordinate = std::get_if<CoordinateSetting>(&entry.value)) {
+            values.push_back(
+                {entry.section, entry.key, std::to_string(settings.Position.*coordinate->field)});
+        } else {
+            values.push_back({entry.section, entry.key,
+                              settings.Directories.*std::get<DirectorySetting>(entry.value).field});
+        }
+    }
+    return values;
+}
+
+}  // namespace quenbrix

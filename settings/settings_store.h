@@ -1,0 +1,62 @@
+// The settings store: the four values that the program keeps between runs in its settings file, with
+// one table that says where each lives in the file and what it is when missing. The caller names the
+// file; the store opens it afresh for every load and save and keeps nothing open in between.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "directory_settings.h"
+#include "ini_file.h"
+
+namespace quenbrix {
+
+// The main window's outer top-left corner in screen coordinates; negative values are valid.
+struct WindowPosition {
+    std::int32_t Top;
+    std::int32_t Left;
+};
+
+// Everything the settings file holds for the program.
+struct StoredSettings {
+    WindowPosition Position;
+    DirectorySettings Directories;
+};
+
+// One value as the settings file holds it: its section, its key and its text.
+struct IniValue {
+    std::string_view section;
+    std::string_view key;
+    std::string text;
+};
+
+class SettingsStore {
+public:
+    // `fileName` is the settings file's full path (see IniFileName); nothing is opened here.
+    explicit SettingsStore(std::string fileName, IniFileSystem& files = DefaultIniFileSystem());
+
+    const std::string& FileName() const { return m_fileName; }
+
+    // Reads every value in the table's order: Position/Top, Position/Left, Config/StartDir,
+    // Config/DeCodeToDir. A missing or unreadable file, section or key, an unreadable integer, or a
+    // coordinate outside the signed 16-bit range (a window cannot be placed there) gives that value's
+    // default alone: 40 for a coordinate, "Default" for a directory. A key present with an empty value
+    // reads as the empty text. Never throws and never creates anything.
+    StoredSettings Load() const;
+
+    // Writes every value in the table's order, each as its own change of the file (see TIniFile), so
+    // that other lines and sections survive. Throws IniWriteError at the first value that cannot be
+    // written; the values before it stay written.
+    void Save(const StoredSettings& settings) const;
+
+    // What Save writes, in the order it writes it: integers in decimal, texts as they stand.
+    static std::vector<IniValue> ValuesToSave(const StoredSettings& settings);
+
+private:
+    std::string m_fileName;
+    IniFileSystem& m_files;
+};
+
+}  // namespace quenbrix

@@ -1,0 +1,53 @@
+// Where the desktop program finds its own files: the settings file and the help file. Plain functions of
+// the executable's path, the user's environment and a test of the file system passed in, so that every
+// layout (a portable copy, an installed package, a build tree) can be tried without installing anything.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quenbrix {
+
+// A question about one path ("may I write it?", "is it there?"); true or false, never throws.
+using PathTest = std::function<bool(const std::string& path)>;
+
+// The environment variables that place a user's settings; an empty text stands for an unset variable.
+struct ConfigHome {
+    std::string xdgConfigHome;  // $XDG_CONFIG_HOME
+    std::string home;           // $HOME
+};
+
+// The settings file for the executable at `executablePath` (an absolute path):
+// - the file beside the executable (IniFileName) when `mayWrite` says the user may write that file or
+//   the executable's directory: a copy in a folder of one's own keeps its settings with it;
+// - otherwise quenbrix/quenbrix.INI in the user's configuration directory: $XDG_CONFIG_HOME when it is
+//   an absolute path, else $HOME/.config. That directory may not exist yet; see CreateParentDirectories.
+// A settings file that is there but that the user cannot write (one left beside an installed program
+// by root) is not taken: every close would fail to save it and the window could not be closed. With
+// neither variable usable the file beside the executable is the answer, whose save then reports why
+// it fails.
+std::string SettingsFilePath(std::string_view executablePath, const ConfigHome& env,
+                             const PathTest& mayWrite);
+
+// The help file `helpFileName` for a program in `executableDirectory` (absolute, ending in "/"): beside
+// the executable when `exists` finds it there (a build tree, a portable copy), else in
+// ../share/quenbrix/ relative to that directory (an installed program) when it is there; when it is in
+// neither place, the one beside the executable, so that the help window names what is missing.
+std::string HelpFilePath(std::string_view executableDirectory, std::string_view helpFileName,
+                         const PathTest& exists);
+
+// The real tests: whether the user may write `path` (false when it does not exist), and whether `path`
+// is a regular file the user may read.
+bool MayWrite(const std::string& path);
+bool IsReadableFile(const std::string& path);
+
+// The user's ConfigHome from the process's environment.
+ConfigHome ConfigHomeFromEnvironment();
+
+// Creates every missing directory above `filePath`, each with mode 0700 (less the umask), as a user's
+// configuration directories are made. Returns false when one could not be made (then the file's own
+// write reports the failure); true when they all exist.
+bool CreateParentDirectories(const std::string& filePath);
+
+}  // namespace quenbrix

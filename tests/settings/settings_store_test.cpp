@@ -1,0 +1,57 @@
+#include "settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace quenbrix::test {
+namespace {
+
+TEST(SettingsStore, MissingFileReadsDefaultsAndTheSaveCreatesItWithSectionsInWriteOrder) {
+    TempDir dir;
+    const SettingsStore store(dir / "quenbrix.INI");
+    const StoredSettings loaded = store.Load();
+    EXPECT_EQ(loaded.Position.Top, 40);
+    EXPECT_EQ(loaded.Position.Left, 40);
+    EXPECT_EQ(loaded.Directories.StartDir, "Default");
+    EXPECT_EQ(loaded.Directories.DeCodeToDir, "Default");
+    EXPECT_TRUE(ListDir(dir.path()).empty()) << "a read created something";
+
+    store.Save({{-8, 40}, {"Default", "/home/ann/decoded/"}});
+    EXPECT_EQ(ReadFile(dir / "quenbrix.INI"),
+              "[Position]\nTop=-8\nLeft=40\n\n[Config]\nStartDir=Default\nDeCodeToDir=/home/ann/decoded/\n");
+    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"quenbrix.INI"});
+    const StoredSettings reloaded = SettingsStore(dir / "quenbrix.INI").Load();
+    EXPECT_EQ(reloaded.Position.Top, -8);
+    EXPECT_EQ(reloaded.Directories.DeCodeToDir, "/home/ann/decoded/");
+}
+
+// A coordinate beyond 16 bits cannot place a window: it gives the default, and costs no other value.
+TEST(SettingsStore, ACoordinateOutside16BitsGivesItsDefaultAlone) {
+    struct Case {
+        const char* top;
+        std::int32_t loaded;
+    };
+    const Case cases[] = {
+        {"32767", 32767}, {"32768", 40}, {"-32768", -32768},
+        {"-32769", 40},   {"$FFFF", 40}, {"-$8000", -32768},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        TempDir dir;
+        WriteFile(dir / "q.INI",
+                  std::string("[Position]\nTop=") + c.top + "\nLeft=-7\n[Config]\nStartDir=/srv/\n");
+        const StoredSettings loaded = SettingsStore(dir / "q.INI").Load();
+        EXPECT_EQ(loaded.Position.Top, c.loaded);
+        EXPECT_EQ(loaded.Position.Left, -7);
+        EXPECT_EQ(loaded.Directories.StartDir, "/srv/");
+        EXPECT_EQ(loaded.Directories.DeCodeToDir, "Default");
+    }
+}
+
+}  // namespace
+}  // namespace quenbrix::test

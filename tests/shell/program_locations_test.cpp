@@ -1,0 +1,183 @@
+// Where the program keeps its settings and finds its help, for a portable copy, an installed package and
+// a build tree; and the settings directory that a new user does not have yet, made at the first close.
+#include <sys/stat.h>
+
+#include <QTest>
+#include <filesystem>
+#include <set>
+
+#include "ini_file.h"
+
+#include "program_locations.h"
+#include "settings_directory_maker.h"
+#include "shell_fixture.h"
+
+using namespace quenbrix;
+using namespace quenbrix::test;
+
+namespace {
+
+// A file system question answered from a set of paths: true for exactly those.
+struct PathSet {
+    std::set<std::string> paths;
+    PathTest Test() const {
+        return [this](const std::string& path) { return paths.count(path) != 0; };
+    }
+};
+
+std::set<std::string> ToSet(const QStringList& list) {
+    std::set<std::string> set;
+    for (const QString& item : list) {
+        set.insert(item.toStdString());
+    }
+    return set;
+}
+
+mode_t Permissions(const std::string& path) {
+    return static_cast<mode_t>(std::filesystem::status(path).permissions() & std::filesystem::perms::all);
+}
+
+}  // namespace
+
+class ProgramLocationsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void SettingsStayBesideTheExecutableOnlyWhereTheUserMayWrite_data();
+    void SettingsStayBesideTheExecutableOnlyWhereTheUserMayWrite();
+    void HelpIsFoundBesideTheExecutableOrInItsShareDirectory_data();
+    void HelpIsFoundBesideTheExecutableOrInItsShareDirectory();
+    void MissingDirectoriesAreMadePrivateAndExistingOnesLeftAlone();
+    void TheFirstCloseMakesTheSettingsDirectory();
+    void ADirectoryThatCannotBeMadeStillGivesTheSaveError();
+};
+
+void ProgramLocationsTest::SettingsStayBesideTheExecutableOnlyWhereTheUserMayWrite_data() {
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QStringList>("writable");
+    QTest::addColumn<QString>("xdgConfigHome");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("expected");
+
+    const QString exe = QStringLiteral("/opt/q/quenbrix");
+    QTest::newRow("portable copy: its directory is the user's")
+        << exe << QStringList{"/opt/q/"} << "/home/ann/cfg"
+        << "/home/ann"
+        << "/opt/q/quenbrix.INI";
+    QTest::newRow("a file the user may write, in a directory they may not")
+        << exe << QStringList{"/opt/q/quenbrix.INI"} << ""
+        << "/home/ann"
+        << "/opt/q/quenbrix.INI";
+    QTest::newRow("installed: XDG_CONFIG_HOME") << "/usr/bin/quenbrix" << QStringList{} << "/home/ann/cfg"
+                                                << "/home/ann"
+                                                << "/home/ann/cfg/quenbrix/quenbrix.INI";
+    QTest::newRow("installed: XDG_CONFIG_HOME ending in a slash")
+        << "/usr/bin/quenbrix" << QStringList{} << "/home/ann/cfg/"
+        << "/home/ann"
+        << "/home/ann/cfg/quenbrix/quenbrix.INI";
+    QTest::newRow("installed: no XDG_CONFIG_HOME") << "/usr/bin/quenbrix" << QStringList{} << ""
+                                                   << "/home/ann"
+                                                   << "/home/ann/.config/quenbrix/quenbrix.INI";
+    QTest::newRow("a relative XDG_CONFIG_HOME is ignored") << "/usr/bin/quenbrix" << QStringList{} << "cfg"
+                                                           << "/home/ann"
+                                                           << "/home/ann/.config/quenbrix/quenbrix.INI";
+    QTest::newRow("no usable environment: beside the executable, whose save says why it fails")
+        << "/usr/bin/quenbrix" << QStringList{} << ""
+        << ""
+        << "/usr/bin/quenbrix.INI";
+    QTest::newRow("a renamed copy keeps its own name beside it")
+        << "/opt/q/quenbrix.new" << QStringList{"/opt/q/"} << ""
+        << "/home/ann"
+        << "/opt/q/quenbrix.INI";
+    QTest::newRow("the user's directory always holds quenbrix.INI")
+        << "/usr/bin/qb" << QStringList{} << ""
+        << "/home/ann"
+        << "/home/ann/.config/quenbrix/quenbrix.INI";
+}
+
+void ProgramLocationsTest::SettingsStayBesideTheExecutableOnlyWhereTheUserMayWrite() {
+    QFETCH(QString, executable);
+    QFETCH(QStringList, writable);
+    QFETCH(QString, xdgConfigHome);
+    QFETCH(QString, home);
+    QFETCH(QString, expected);
+    // A settings file the user may not write is never taken, whether it is there or not: taking one
+    // that root left beside the installed program would make every close fail.
+    const PathSet mayWrite{ToSet(writable)};
+    const ConfigHome env{xdgConfigHome.toStdString(), home.toStdString()};
+    QCOMPARE(QString::fromStdString(SettingsFilePath(executable.toStdString(), env, mayWrite.Test())),
+             expected);
+}
+
+void ProgramLocationsTest::HelpIsFoundBesideTheExecutableOrInItsShareDirectory_data() {
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("beside: a build tree or a portable copy")
+        << QStringList{"/usr/bin/QUENBRIX.HLP"} << "/usr/bin/QUENBRIX.HLP";
+    QTest::newRow("installed: share/quenbrix, written without ..")
+        << QStringList{"/usr/share/quenbrix/QUENBRIX.HLP"} << "/usr/share/quenbrix/QUENBRIX.HLP";
+    QTest::newRow("both: beside wins")
+        << QStringList{"/usr/bin/QUENBRIX.HLP", "/usr/share/quenbrix/QUENBRIX.HLP"}
+        << "/usr/bin/QUENBRIX.HLP";
+    QTest::newRow("neither: the help window names the one beside")
+        << QStringList{"/usr/share/QUENBRIX.HLP"} << "/usr/bin/QUENBRIX.HLP";
+}
+
+void ProgramLocationsTest::HelpIsFoundBesideTheExecutableOrInItsShareDirectory() {
+    QFETCH(QStringList, present);
+    QFETCH(QString, expected);
+    const PathSet exists{ToSet(present)};
+    QCOMPARE(QString::fromStdString(HelpFilePath("/usr/bin/", "QUENBRIX.HLP", exists.Test())), expected);
+}
+
+void ProgramLocationsTest::MissingDirectoriesAreMadePrivateAndExistingOnesLeftAlone() {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "home");
+    std::filesystem::permissions(dir / "home", std::filesystem::perms(0755));
+    const mode_t oldMask = umask(022);
+    const bool made = CreateParentDirectories(dir / "home/.config/quenbrix/quenbrix.INI");
+    umask(oldMask);
+    QVERIFY(made);
+    QCOMPARE(Permissions(dir / "home/.config"), mode_t{0700});
+    QCOMPARE(Permissions(dir / "home/.config/quenbrix"), mode_t{0700});
+    QCOMPARE(Permissions(dir / "home"), mode_t{0755});
+    QVERIFY(!Exists(dir / "home/.config/quenbrix/quenbrix.INI"));
+    QVERIFY(CreateParentDirectories(dir / "home/.config/quenbrix/quenbrix.INI"));
+
+    // A file where a directory must go.
+    WriteFile(dir / "plain", "x");
+    QVERIFY(!CreateParentDirectories(dir / "plain/quenbrix/quenbrix.INI"));
+    QVERIFY(!CreateParentDirectories(dir / "plain/quenbrix.INI"));
+}
+
+void ProgramLocationsTest::TheFirstCloseMakesTheSettingsDirectory() {
+    ShellFixture f;
+    f.iniFileName = f.dir / "config/quenbrix/quenbrix.INI";
+    f.Create();
+    SettingsDirectoryMaker maker(f.iniFileName);
+    f.Form().installEventFilter(&maker);
+    f.Show();
+    // Nothing is made by starting the program.
+    QVERIFY(!Exists(f.dir / "config"));
+    QVERIFY(f.Form().close());
+    QCOMPARE(TIniFile(f.iniFileName).ReadString("Config", "DeCodeToDir", "?"), std::string("Default"));
+    QCOMPARE(f.dialogs.asked, QStringList());
+}
+
+void ProgramLocationsTest::ADirectoryThatCannotBeMadeStillGivesTheSaveError() {
+    ShellFixture f;
+    WriteFile(f.dir / "config", "a file where the directory should be");
+    f.iniFileName = f.dir / "config/quenbrix/quenbrix.INI";
+    f.Create();
+    SettingsDirectoryMaker maker(f.iniFileName);
+    f.Form().installEventFilter(&maker);
+    f.Show();
+    QVERIFY(!f.Form().close());
+    QVERIFY(f.Form().isVisible());
+    QCOMPARE(f.dialogs.asked,
+             QStringList{QString::fromStdString("error: Quenbrix: a UUE Decoder for Windows | "
+                                                "Unable to write to " +
+                                                f.iniFileName + ".")});
+}
+
+QTEST_MAIN(ProgramLocationsTest)
+#include "program_locations_test.moc"
