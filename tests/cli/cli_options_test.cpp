@@ -169,6 +169,10 @@ TEST(CliOptions, NoticesTellOfFilesWithoutMembersAndOfMembersWithoutAnEndLine) {
          {unended("a"), "prose\n", unended("c")},
          "Member a.uud has no end line; it may be incomplete.\nNo member found in IN/2.uue.\n"
          "Member c.uud has no end line; it may be incomplete.\n"},
+        {"a base64 member ends at ====, not at the next begin line",
+         {"begin-base64 644 c.bin\nZGF0YQ==\n====\nbegin-base64 644 d.bin\nZGF0YQ==\n" +
+          EncodeMember("e", "x")},
+         "Member d.bin has no end line; it may be incomplete.\n"},
         {"a member that was not written is not noted",
          {EncodeMember("a", "first") + unended("a")},
          "Skipped: IN/a.uud exists and was kept\n"},
