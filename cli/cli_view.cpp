@@ -27,9 +27,12 @@ std::string TerminalSafe(std::string_view text) {
 
 }  // namespace
 
-CliView::CliView(CliStreams streams) : m_io(streams) {}
+CliView::CliView(CliStreams streams, CliViewOptions options) : m_io(streams), m_options(options) {}
 
 void CliView::AppendStatusLine(std::string_view line) {
+    if (m_options.quiet) {
+        return;
+    }
     ClearProgress();
     m_io.out << line << '\n';
     m_io.out.flush();
@@ -61,7 +64,7 @@ void CliView::SetBytesRead(std::int64_t bytes) {
 std::optional<std::string> CliView::AskSaveName(std::string_view /*filter*/, std::string_view proposal) {
     ClearProgress();
     std::string answer;
-    if (m_io.stdinIsTerminal) {
+    if (m_io.stdinIsTerminal && !m_options.neverAsk) {
         m_io.err << "File exists: " << TerminalSafe(proposal) << "\nSave as (empty to skip): ";
         m_io.err.flush();
         if (!std::getline(m_io.in, answer)) {
@@ -70,7 +73,6 @@ std::optional<std::string> CliView::AskSaveName(std::string_view /*filter*/, std
         }
     }
     if (answer.empty()) {
-        ++m_skips;
         m_io.err << "Skipped: " << ForErr(proposal) << " exists and was kept\n";
         m_io.err.flush();
         return std::nullopt;

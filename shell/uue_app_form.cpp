@@ -190,7 +190,9 @@ void TUUeAppForm::RestoreIfMinimised() {
 static_assert(kDefaultDirMarker == kDefaultDirSetting);
 
 void TUUeAppForm::UUDecode(const std::string& fileName) {
-    EngineUUDecode(fileName, m_settings.DeCodeToDir, DecodeEnv{*this, m_env.clock, m_env.files});
+    // The window keeps the default options: 8.3 names, and the save question for an existing file.
+    EngineUUDecode(fileName, m_settings.DeCodeToDir, DecodeEnv{*this, m_env.clock, m_env.files},
+                   DecodeOptions{});
 }
 
 // ---- commands ----
