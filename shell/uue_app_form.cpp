@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QStatusTipEvent>
 #include <QUrl>
+#include <cstdlib>
 #include <exception>
 #include <vector>
 
@@ -25,9 +26,30 @@
 #include "ui_uue_app_form.h"
 #include "uu_decode.h"
 
+#include <unistd.h>
+
 namespace quenbrix {
 
 namespace {
+
+// A file dialog reads a relative name against a directory of its own choosing, not the current one: the
+// member would go, and an entry standing there would be replaced, where the user was not shown. So the
+// dialog is given the name the run itself would create.
+std::string AbsoluteFileName(std::string_view name) {
+    if (name.starts_with('/')) {
+        return std::string(name);
+    }
+    char* here = ::getcwd(nullptr, 0);
+    if (here == nullptr) {
+        return std::string(name);
+    }
+    std::string absolute = here;
+    std::free(here);
+    if (!absolute.ends_with('/')) {
+        absolute += '/';
+    }
+    return absolute + std::string(name);
+}
 
 // Hints in the "short|long" form: the short part is the tooltip, the long part goes to the status bar.
 constexpr char kOpenBtnHint[] = "Open|";
@@ -163,13 +185,14 @@ void TUUeAppForm::SetBytesRead(std::int64_t bytes) {
 }
 
 std::optional<std::string> TUUeAppForm::AskSaveName(std::string_view filter, std::string_view proposal) {
-    const std::optional<QUrl> chosen = m_env.dialogs.AskSaveName(QString::fromUtf8(kSaveDialogTitle),
-                                                                 ShownText(filter), ShownText(proposal));
+    const std::string shown = AbsoluteFileName(proposal);
+    const std::optional<QUrl> chosen =
+        m_env.dialogs.AskSaveName(QString::fromUtf8(kSaveDialogTitle), ShownText(filter), ShownText(shown));
     if (!chosen) {
         return std::nullopt;
     }
     // The proposal was shown as text; where the user kept it, its own bytes are the name.
-    return KeepShownBytes(NameFromFileUrl(*chosen), proposal);
+    return KeepShownBytes(NameFromFileUrl(*chosen), shown);
 }
 
 void TUUeAppForm::ShowMessage(std::string_view text) {
