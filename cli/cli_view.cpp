@@ -27,9 +27,12 @@ std::string TerminalSafe(std::string_view text) {
 
 }  // namespace
 
-CliView::CliView(CliStreams streams) : m_io(streams) {}
+CliView::CliView(CliStreams streams, CliViewOptions options) : m_io(streams), m_options(options) {}
 
 void CliView::AppendStatusLine(std::string_view line) {
+    if (m_options.quiet) {
+        return;
+    }
     ClearProgress();
     // Left in the stream's buffer: a batch of many small files would otherwise pay a system call per
     // line. ToErr flushes it before anything goes to standard error, so that a terminal or file both
@@ -63,7 +66,7 @@ void CliView::SetBytesRead(std::int64_t bytes) {
 std::optional<std::string> CliView::AskSaveName(std::string_view /*filter*/, std::string_view proposal) {
     ClearProgress();
     std::string answer;
-    if (m_io.stdinIsTerminal) {
+    if (m_io.stdinIsTerminal && !m_options.neverAsk) {
         ToErr("File exists: " + TerminalSafe(proposal) + "\nSave as (empty to skip): ");
         if (!std::getline(m_io.in, answer)) {
             answer.clear();
@@ -71,7 +74,6 @@ std::optional<std::string> CliView::AskSaveName(std::string_view /*filter*/, std
         }
     }
     if (answer.empty()) {
-        ++m_skips;
         ToErr("Skipped: " + ForErr(proposal) + " exists and was kept\n");
         return std::nullopt;
     }

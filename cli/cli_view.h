@@ -21,9 +21,16 @@ struct CliStreams {
     int standardInput = -1;
 };
 
+struct CliViewOptions {
+    // No status lines (the statistics among them) on standard output.
+    bool quiet = false;
+    // Refuse a save question at once, even on a terminal.
+    bool neverAsk = false;
+};
+
 class CliView final : public DecodeView {
 public:
-    explicit CliView(CliStreams streams);
+    explicit CliView(CliStreams streams, CliViewOptions options = {});
 
     void AppendStatusLine(std::string_view line) override;
     void SetStatusText(std::string_view text) override;
@@ -34,8 +41,8 @@ public:
     void SetRemainingText(std::string_view text) override { m_remaining = text; }
     // The progress line then shows the bytes read instead of a percentage and a remaining time.
     void SetBytesRead(std::int64_t bytes) override;
-    // On a terminal asks for another name (an empty answer or the end of input refuses); otherwise
-    // refuses at once. A refusal is reported on stderr as a skipped member.
+    // On a terminal asks for another name (an empty answer or the end of input refuses), unless told
+    // never to ask; otherwise refuses at once. A refusal is reported on stderr as a skipped member.
     std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) override;
     void ShowMessage(std::string_view text) override;
     void ProcessMessages() override {}
@@ -44,8 +51,8 @@ public:
     // Removes the progress line; called when an input file is done.
     void EndFile();
 
-    // Something went wrong or was left out: a message was shown or a member skipped.
-    bool HadTrouble() const { return m_messages > 0 || m_skips > 0; }
+    // A message (or notice) was shown.
+    bool MessagesShown() const { return m_messages > 0; }
 
 private:
     // Messages go out exactly as they stand, except that a terminal gets "?" for control characters.
@@ -56,6 +63,7 @@ private:
     void ClearProgress();
 
     CliStreams m_io;
+    CliViewOptions m_options;
     std::int64_t m_maximum = 0;
     std::int64_t m_position = 0;
     // Set for an input whose size is not known.
@@ -65,7 +73,6 @@ private:
     std::string m_remaining = "00:00:00";
     bool m_progressShown = false;
     int m_messages = 0;
-    int m_skips = 0;
 };
 
 }  // namespace quenbrix

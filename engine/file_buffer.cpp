@@ -1,6 +1,7 @@
 #include "file_buffer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -48,6 +49,7 @@ void TFileBuffer::OpenFile(const std::string& name) {
     DataFileName = name;
     IsOpen = true;
     DataFile = ReadMode ? m_files.OpenForRead(DataFileName) : m_files.OpenForWrite(DataFileName);
+    NameTaken = !ReadMode && DataFile < 0 && errno == EEXIST;
     m_nextReadPos = 0;
     m_knownSize = 0;
     m_sizeIsCurrent = false;
@@ -58,6 +60,9 @@ void TFileBuffer::OpenFile(const std::string& name) {
     if (DataFile < 0) {
         IsOpen = false;
         IsStream = false;
+        if (NameTaken) {
+            return;  // the caller decides what to do about the entry at the name
+        }
         ShowFailure("Error Preparing " + DataFileName + (ReadMode ? " for Read." : " for Write."));
         return;
     }

@@ -49,9 +49,11 @@ public:
     // itself is not touched.
     void ResetBuffer();
 
-    // Opens `name` for reading (read mode) or creates/truncates it for writing (write mode). Call only
-    // while IsOpen is false. On failure shows "Error Preparing <name> for Read." or "... for Write." and
-    // leaves IsOpen false. Does not reset the buffer state.
+    // Opens `name` for reading (read mode) or creates it as a new file for writing (write mode). Call
+    // only while IsOpen is false. On failure shows "Error Preparing <name> for Read." or "... for
+    // Write." and leaves IsOpen false; in write mode a name already taken by any entry is not a failure
+    // to show: IsOpen stays false, NameTaken becomes true and the entry is left as it was. Does not
+    // reset the buffer state.
     void OpenFile(const std::string& name);
 
     // Writes the waiting bytes (write mode) and closes. A failed close shows "Error Closing file."; the
@@ -120,6 +122,8 @@ public:
     bool IsOpen = false;
     // Read mode: the open file is a stream (a pipe, a FIFO, a socket), read to its end.
     bool IsStream = false;
+    // Write mode: the last OpenFile found its name taken (and showed nothing).
+    bool NameTaken = false;
     // Write mode: write each block on a helper thread (see FlushBuffer). Off on construction.
     bool WriteBehind = false;
 

@@ -72,17 +72,11 @@ int PosixFileSystem::OpenForRead(const std::string& path) {
 }
 
 int PosixFileSystem::OpenForWrite(const std::string& path) {
-    // O_NOFOLLOW: a link planted at the output path must not redirect the write elsewhere.
-    // O_NONBLOCK: a FIFO without a reader fails the open instead of blocking forever.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd >= 0) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0) {
-            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-        }
-    }
-    return fd;
+    // O_EXCL: the caller's existence check and this create are two steps, and a file that appears in
+    // between (another run writing the same name) must not be truncated. With O_EXCL a link, a FIFO
+    // or a device at the path is never opened, so nothing can redirect the write or block on it;
+    // O_NOFOLLOW says the same for links once more.
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 ssize_t PosixFileSystem::ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) {

@@ -22,8 +22,9 @@ public:
     // Opens an existing file for reading only; creates nothing. A FIFO without a writer does not make
     // the open wait.
     virtual int OpenForRead(const std::string& path) = 0;
-    // Creates the file (mode 0666 minus the umask) or truncates an existing one, for writing. Never
-    // follows a symbolic link at the last component.
+    // Creates a new file (mode 0666 minus the umask) for writing. Never opens, truncates or follows
+    // what already stands at the path: any entry there, a symbolic link included, fails the call with
+    // errno EEXIST.
     virtual int OpenForWrite(const std::string& path) = 0;
     // Reads up to `count` bytes at `offset`; returns the number read (0 at the end) or -1.
     virtual ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) = 0;

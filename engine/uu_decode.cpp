@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::int64_t kNanosPerMilli = 1'000'000;
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+constexpr std::string_view kNotDeleted = "Error: Output File already exists and could not be deleted.";
 
 inline bool StartsWith(std::string_view line, std::string_view prefix) {
     return line.size() >= prefix.size() && line.compare(0, prefix.size(), prefix) == 0;
@@ -58,10 +59,12 @@ private:
 // One call of UUDecode: the two buffers and everything the run counts.
 class DecodeRun {
 public:
-    DecodeRun(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env)
+    DecodeRun(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env,
+              const DecodeOptions& options)
         : m_fileName(fileName),
           m_destination(deCodeToDir == kDefaultDirMarker ? DirectoryPart(fileName) : deCodeToDir),
           m_env(env),
+          m_options(options),
           m_input(env.view, env.files),
           m_output(env.view, env.files) {
         m_output.SetMode(FileAccess::Write, FileContent::Raw);
@@ -69,13 +72,14 @@ public:
         m_output.WriteBehind = true;
     }
 
-    void Run() {
+    DecodeResult Run() {
         m_start = Now();
         m_env.view.AppendStatusLine("Start Time: " + FormatLongTime(m_env.clock.LocalTimeOfDay()));
         if (Open() && ReadAllLines()) {
             ShowProgress(m_sizeKnown ? m_inputSize : m_input.BufFilePos + m_input.BufPos);
         }
         Finish();
+        return std::move(m_result);
     }
 
 private:
@@ -111,6 +115,7 @@ private:
         if (!m_input.IsOpen) {
             return false;
         }
+        m_result.inputRead = true;
         m_inputSize = m_input.FileSize();
         m_sizeKnown = !m_input.IsStream || m_inputSize >= 0;
         if (m_sizeKnown) {
@@ -169,7 +174,7 @@ private:
                         return false;
                     }
                 } else if (line == "end") {
-                    m_output.CloseFile();
+                    EndMember();
                 }
             }
 
@@ -208,7 +213,7 @@ private:
             }
         }
         if (IsBase64End(line)) {
-            m_output.CloseFile();
+            EndMember();
             m_inBase64 = false;
         } else if (m_output.IsOpen && !m_memberJustOpened) {
             reading = DecodeAndWrite([line] { return DecodeBase64Line(line); });
@@ -231,34 +236,111 @@ private:
         return Lap(t, m_writeTime);
     }
 
+    void EndMember() {
+        if (m_inMember) {
+            ++m_result.membersEnded;
+            m_inMember = false;
+        }
+        m_output.CloseFile();
+    }
+
+    // Closes a member that has no `end` line, noting it when it was written.
+    void CloseUnended() {
+        if (m_output.IsOpen) {
+            m_result.unended.push_back(m_memberName);
+        }
+        m_output.CloseFile();
+    }
+
+    // What to do about a member whose output name is taken.
+    enum class Taken { Create, Skip, StopRun };
+
     // A `begin` line (or `begin-base64`, then `base64`). Returns false when an existing output file
     // could not be replaced: the run then stops.
     bool StartMember(std::string_view line, bool base64) {
-        m_output.CloseFile();  // a member without an `end` line ends here
+        CloseUnended();  // a member without an `end` line ends here
         m_inBase64 = base64;
-        std::string path = m_destination + MemberFileName(line);
+        ++m_result.membersBegun;
+        m_inMember = true;
+        const std::string name = m_options.longNames ? LongMemberFileName(line) : MemberFileName(line);
+        std::string path = m_destination + name;
         m_skipping = false;
-        if (m_env.files.Lookup(path, false) != EntryKind::None) {
-            const std::string filter = " | *" + ExtensionPart(path) + "|All Files | *.*";
-            std::optional<std::string> chosen = m_env.view.AskSaveName(filter, path);
-            if (!chosen || chosen->empty()) {
-                // The user declined to replace the file: keep it and pass over this member's data.
-                m_env.view.SetStatusText("Skipping: " + FileNamePart(path));
-                return true;
-            }
-            path = std::move(*chosen);
-            if (m_env.files.Lookup(path, false) != EntryKind::None) {
-                m_env.files.Remove(path);
-                if (m_env.files.Lookup(path, false) != EntryKind::None) {
-                    m_env.view.ShowMessage("Error: Output File already exists and could not be deleted.");
+        bool taken = m_env.files.Lookup(path, false) != EntryKind::None;
+        int renames = 0;
+        for (;;) {
+            if (taken) {
+                const Taken decision = Resolve(name, renames, path);
+                if (decision == Taken::StopRun) {
                     return false;
                 }
+                if (decision == Taken::Skip) {
+                    // Keep the entry and pass over this member's data.
+                    ++m_result.membersSkipped;
+                    m_env.view.SetStatusText("Skipping: " + FileNamePart(path));
+                    return true;
+                }
+            }
+            m_output.OpenFile(path);
+            if (!m_output.NameTaken) {
+                break;
+            }
+            // The name was taken between the check and the create (another program writing there):
+            // what stands there now is an existing entry like any other.
+            taken = true;
+        }
+        m_memberJustOpened = true;
+        m_memberName = FileNamePart(path);
+        m_env.view.SetStatusText("Decoding: " + m_memberName);
+        return true;
+    }
+
+    // Decides about the entry at `path` as the options say; may change `path` to the name to create.
+    Taken Resolve(const std::string& name, int& renames, std::string& path) {
+        switch (m_options.existing) {
+            case ExistingOutput::Rename:
+                return FreeName(name, renames, path);
+            case ExistingOutput::Replace:
+                return RemoveEntry(path);
+            case ExistingOutput::Ask:
+                break;
+        }
+        return AskForName(path);
+    }
+
+    // The user's answer decides; a confirmed name is cleared for the create.
+    Taken AskForName(std::string& path) {
+        const std::string filter = " | *" + ExtensionPart(path) + "|All Files | *.*";
+        std::optional<std::string> chosen = m_env.view.AskSaveName(filter, path);
+        if (!chosen || chosen->empty()) {
+            return Taken::Skip;
+        }
+        path = std::move(*chosen);
+        if (m_env.files.Lookup(path, false) != EntryKind::None) {
+            m_env.files.Remove(path);
+            if (m_env.files.Lookup(path, false) != EntryKind::None) {
+                m_env.view.ShowMessage(kNotDeleted);
+                return Taken::StopRun;
             }
         }
-        m_output.OpenFile(path);
-        m_memberJustOpened = true;
-        m_env.view.SetStatusText("Decoding: " + FileNamePart(path));
-        return true;
+        return Taken::Create;
+    }
+
+    // The next numbered name after the `renames` tried so far that nothing stands at.
+    Taken FreeName(const std::string& name, int& renames, std::string& path) {
+        do {
+            path = m_destination + NumberedName(name, ++renames, m_options.longNames);
+        } while (m_env.files.Lookup(path, false) != EntryKind::None);
+        return Taken::Create;
+    }
+
+    // Removes the entry itself (a link, never its target). What cannot be removed, a directory among
+    // them, is kept and the member skipped, while the run goes on.
+    Taken RemoveEntry(const std::string& path) {
+        if (!m_env.files.Remove(path)) {
+            m_env.view.ShowMessage(kNotDeleted);
+            return Taken::Skip;
+        }
+        return Taken::Create;
     }
 
     void Finish() {
@@ -272,7 +354,7 @@ private:
         Status_Time(view, m_writeTime);
         view.AppendStatusLine("Decode Time Elapsed: ");
         Status_Time(view, m_decodeTime);
-        m_output.CloseFile();
+        CloseUnended();
         m_input.CloseFile();
         view.RestoreIfMinimised();
     }
@@ -281,6 +363,7 @@ private:
     const std::string m_destination;
     const DecodeEnv& m_env;
     SystemClock* const m_systemClock = dynamic_cast<SystemClock*>(&m_env.clock);
+    const DecodeOptions& m_options;
     TFileBuffer m_input;
     TFileBuffer m_output;
 
@@ -297,13 +380,19 @@ private:
     bool m_memberJustOpened = false;
     // The member begun last was a base64 one and has not ended: its lines follow the base64 rules.
     bool m_inBase64 = false;
+    // A `begin` line was met and no `end` line since.
+    bool m_inMember = false;
+    // File name of the member being written.
+    std::string m_memberName;
+    DecodeResult m_result;
 };
 
 }  // namespace
 
-void UUDecode(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env) {
-    DecodeRun run(fileName, deCodeToDir, env);
-    run.Run();
+DecodeResult UUDecode(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env,
+                      const DecodeOptions& options) {
+    DecodeRun run(fileName, deCodeToDir, env, options);
+    return run.Run();
 }
 
 std::string FormatHMS(std::int64_t nanos) {

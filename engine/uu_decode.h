@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "clock.h"
 #include "decode_view.h"
@@ -29,12 +30,47 @@ struct DecodeEnv {
     FileSystem& files;
 };
 
+// What a run does when a member's output name is taken.
+enum class ExistingOutput {
+    // The view's save question decides: a confirmed name replaces whatever stands there, a refusal
+    // skips the member and keeps the entry.
+    Ask,
+    // The member goes to the first free name with "~1", "~2", ... put before its extension.
+    Rename,
+    // The entry is removed (a link itself, never what it points at) and a new file written. An entry
+    // that cannot be removed, such as a directory (never replaced), is kept: the member is skipped with
+    // a message and the run goes on.
+    Replace,
+};
+
+struct DecodeOptions {
+    // Members keep the names their begin lines give (LongFileName) instead of 8.3 names (MakeDosName).
+    bool longNames = false;
+    ExistingOutput existing = ExistingOutput::Ask;
+};
+
+// What a run met, for callers that report on it.
+struct DecodeResult {
+    // The input was found and opened.
+    bool inputRead = false;
+    // `begin` lines met.
+    int membersBegun = 0;
+    // Members closed by an `end` line.
+    int membersEnded = 0;
+    // Members not written because their output name was taken and kept.
+    int membersSkipped = 0;
+    // File names of the members written but closed by the next `begin` line or by the end of the input.
+    std::vector<std::string> unended;
+};
+
 // Decodes every member of `fileName` into the destination directory: the input's own directory when
 // `deCodeToDir` is exactly "Default", else `deCodeToDir`, used as a plain prefix (so it normally ends in
 // "/"). Every failure is reported through the view and absorbed; the status list always ends with the
-// statistics block. An existing output file is replaced only under a name the user confirms; when the
-// user refuses, the member is skipped and the file kept.
-void UUDecode(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env);
+// statistics block. Output files are always created new, never truncated: an existing entry is replaced
+// only under a name the user confirms (or with ExistingOutput::Replace); when the user refuses, the
+// member is skipped and the entry kept.
+DecodeResult UUDecode(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env,
+                      const DecodeOptions& options = {});
 
 // A duration as "HH:MM:SS" (each field at least two digits; hours are not wrapped at a day).
 std::string FormatHMS(std::int64_t nanos);

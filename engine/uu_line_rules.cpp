@@ -26,6 +26,35 @@ constexpr std::array<bool, 256> MakeAllowedNameChars() {
     return allowed;
 }
 
+// Characters no file name of a member may hold: "/" would make it a path, NUL would end it, and a
+// control character would reach the terminal of whoever lists the directory.
+void ReplaceUnsafeNameChars(std::string& name) {
+    for (char& c : name) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 32 || code == 127 || c == '/') {
+            c = '_';
+        }
+    }
+}
+
+// Cuts `base` so that base and extension together take at most `limit` bytes, keeping at least one
+// byte of the base (so a name never turns into its bare extension, a dot file); only an extension that
+// leaves no room for that is cut too.
+void FitName(std::string& base, std::string& extension, std::size_t limit) {
+    if (base.size() + extension.size() <= limit) {
+        return;
+    }
+    const std::size_t keep = std::min(base.size(), std::size_t{1});
+    base.resize(std::max(keep, limit - std::min(limit, extension.size())));
+    extension.resize(std::min(extension.size(), limit - std::min(limit, base.size())));
+}
+
+// From the last dot of a file name, that dot included; empty when there is none.
+std::size_t ExtensionStart(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? name.size() : dot;
+}
+
 }  // namespace
 
 const std::array<bool, 256> AllowedNameChars = MakeAllowedNameChars();
@@ -89,9 +118,7 @@ std::string MakeDosName(std::string_view name) {
         if (extension.find_first_of("\\:") != std::string::npos) {
             extension.clear();
         }
-        // Neither can stand in a file name here: "/" would make the name a path, NUL would end it.
-        std::replace(extension.begin(), extension.end(), '/', '_');
-        std::replace(extension.begin(), extension.end(), '\0', '_');
+        ReplaceUnsafeNameChars(extension);
     }
     for (char& c : base) {
         if (!AllowedNameChars[static_cast<unsigned char>(c)]) {
@@ -101,7 +128,47 @@ std::string MakeDosName(std::string_view name) {
     if (base.size() > kMaxBaseLength) {
         base.resize(kMaxBaseLength);
     }
+    // An empty base would leave a dot file (".bash_login" from ".bash_login"), or "." itself, the
+    // destination directory.
+    if (base.empty()) {
+        base = "_";
+    }
     return base + extension;
+}
+
+std::string LongMemberFileName(std::string_view line) {
+    const std::size_t m = LastCharPos(' ', line);
+    return LongFileName(line.substr(std::min(m, line.size())));
+}
+
+std::string LongFileName(std::string_view name) {
+    const std::size_t separator = name.find_last_of("/\\");
+    std::string file(separator == std::string_view::npos ? name : name.substr(separator + 1));
+    if (file.empty() || file == "." || file == "..") {
+        return "_";
+    }
+    ReplaceUnsafeNameChars(file);
+    if (file.front() == '.') {
+        file.front() = '_';
+    }
+    const std::size_t dot = ExtensionStart(file);
+    std::string base = file.substr(0, dot);
+    std::string extension = file.substr(dot);
+    FitName(base, extension, kMaxLongName);
+    return base + extension;
+}
+
+std::string NumberedName(std::string_view fileName, int number, bool longName) {
+    const std::string tag = "~" + std::to_string(number);
+    const std::size_t dot = ExtensionStart(fileName);
+    std::string base(fileName.substr(0, dot));
+    std::string extension(fileName.substr(dot));
+    if (longName) {
+        FitName(base, extension, kMaxLongName - tag.size());
+    } else {
+        base.resize(std::min(base.size(), kMaxBaseLength - std::min(kMaxBaseLength, tag.size())));
+    }
+    return base + tag + extension;
 }
 
 }  // namespace quenbrix

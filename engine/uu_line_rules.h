@@ -15,6 +15,8 @@ inline constexpr std::size_t kMaxPayload = 99;
 inline constexpr std::size_t kMaxNamePart = 99;
 // Longest base of a member file name.
 inline constexpr std::size_t kMaxBaseLength = 8;
+// Longest long member file name, in bytes (the file system's limit for one name).
+inline constexpr std::size_t kMaxLongName = 255;
 inline constexpr std::string_view kDefaultExtension = "uud";
 
 // One flag per character code: may the character stay in the base of a member file name?
@@ -63,8 +65,27 @@ std::size_t LastCharPos(char ch, std::string_view text);
 std::string MemberFileName(std::string_view line);
 
 // A file name for a member name: a base of at most 8 characters from AllowedNameChars (others become
-// "_"), then the name's own extension (from its last dot, empty when a "\" or ":" follows that dot) or
-// ".uud" when the name has no dot. The result is never a path: it holds no "/" and no NUL.
+// "_"; an empty base becomes "_"), then the name's own extension (from its last dot, empty when a "\"
+// or ":" follows that dot; "/", NUL and the control codes 1-31 and 127 in it become "_") or ".uud" when
+// the name has no dot. The result is one file name that no listing hides and no terminal acts on: it
+// holds no "/", no NUL and no control character, and never starts with ".".
 std::string MakeDosName(std::string_view name);
+
+// The member's own file name from a `begin` line: the part after its last space (found as
+// MemberFileName finds it, but not cut to 99 characters), made safe by LongFileName.
+std::string LongMemberFileName(std::string_view line);
+
+// A file name that keeps a member name as it stands, as far as that is safe: the part after its last
+// "/" or "\", with NUL, "/" and the control codes 1-31 and 127 replaced by "_" and a leading "."
+// replaced by "_"; an empty name, "." and ".." become "_". At most kMaxLongName bytes: a longer name is
+// cut before its extension (from its last dot), so the extension stays. Every other byte stays, so a
+// UTF-8 name keeps its letters.
+std::string LongFileName(std::string_view name);
+
+// The `number`-th other name for a member file name that is taken: "~N" put before its extension (from
+// its last dot). A long name keeps its base whole (unless base, "~N" and extension would exceed
+// kMaxLongName bytes); an 8.3 name has its base cut so that base and "~N" stay within 8 characters:
+// "Helvetic.bf" gives "Helvet~1.bf".
+std::string NumberedName(std::string_view fileName, int number, bool longName);
 
 }  // namespace quenbrix

@@ -2,8 +2,10 @@
 // seeded with files, links, a directory and a FIFO at names that members map to.
 //
 // Checked after every run: nothing was created outside the destination directory; everything created
-// is a plain file without special permission bits (mode 0666 minus the umask); no entry that existed
-// before changed or vanished unless the save question confirmed its name; the status list holds exactly
+// is a plain file without special permission bits (mode 0666 minus the umask), under a name that does
+// not start with "." and holds no control character; no entry that existed before changed or vanished
+// unless the save question confirmed its name or the run was told to replace existing entries (and
+// then never a directory or anything inside one); the status list holds exactly
 // the statistics block; the gauge stayed within its range and never went back; every message is one of
 // the engine's own texts, and an injected fault is reported at most once. A file system guard aborts
 // before any write or removal that would reach outside the destination, so a finding cannot damage the
@@ -11,9 +13,10 @@
 //
 // Input, byte 0: bit 0 puts the input file inside the destination (decoded with "Default"), bits 1-3
 // choose an operation to fail (0-4: open for read, open for write, block read, block write, close; more:
-// none); byte 1: which call of it fails; byte 2: the answers to the save questions, two bits per
-// question (refuse, a new name, the proposed name, the name of another existing file); the rest is the
-// input file.
+// none), bit 4 asks for long names, bits 5-6 say what to do with an existing output (1 rename, 2
+// replace, otherwise ask); byte 1: which call of it fails; byte 2: the answers to the save questions, two
+// bits per question (refuse, a new name, the proposed name, the name of another existing file); the rest is
+// the input file.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,8 +68,8 @@ void Put(const std::string& path, std::string_view bytes) {
 }
 
 // A fresh sandbox: the destination holds a file under a name most inputs reach (a member without a dot
-// becomes NAME.uud), links inside and pointing outside, a directory, a FIFO and a file named like an
-// empty member name; "outside" holds what the links point at.
+// becomes NAME.uud), links inside and pointing outside, a directory, a FIFO and files named like an
+// empty member name in both forms; "outside" holds what the links point at.
 void Reset(const Sandbox& s) {
     std::filesystem::remove_all(s.root + "dest");
     std::filesystem::remove_all(s.root + "input");
@@ -78,7 +81,8 @@ void Reset(const Sandbox& s) {
     Put(s.dest + "dir.uud/keep", "inside a directory of the destination");
     Put(s.dest + "PICTURE.ZIP", "an existing picture");
     Put(s.dest + "a.uud", "an existing a.uud");
-    Put(s.dest + ".uud", "an existing .uud");
+    Put(s.dest + "_.uud", "an existing _.uud");
+    Put(s.dest + "_", "an existing _");
     FUZZ_CHECK(::symlink("../outside/target", (s.dest + "link.uud").c_str()) == 0, "symlink");
     FUZZ_CHECK(::symlink("../outside/nothing", (s.dest + "dangle.uud").c_str()) == 0, "symlink");
     FUZZ_CHECK(::symlink("dir.uud", (s.dest + "dirlink.uud").c_str()) == 0, "symlink");
@@ -204,12 +208,27 @@ bool MessageOf(std::string_view message, int op, const std::string& input) {
     }
 }
 
+// A name that a listing shows and a terminal prints as text.
+bool SafeName(const std::string& name) {
+    return !name.empty() && name.front() != '.' && std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 32 || c == 127;
+    });
+}
+
 void CheckTree(const Sandbox& s, const test::TreeSnapshot& before, const test::TreeSnapshot& after,
-               const ScriptedView& view) {
+               const ScriptedView& view, bool replacing) {
     const test::TreeChanges changes = test::CompareTrees(before, after);
-    auto confirmedPath = [&](const std::string& rel) { return view.confirmed.count(s.root + rel) > 0; };
+    // Replacing touches entries directly inside the destination, never a directory.
+    auto replaceable = [&](const std::string& rel) {
+        return replacing && InsideDestination(s.dest, s.root + rel) && before.at(rel).type != 'd';
+    };
+    auto confirmedPath = [&](const std::string& rel) {
+        return view.confirmed.count(s.root + rel) > 0 || replaceable(rel);
+    };
     for (const std::string& rel : changes.added) {
         FUZZ_CHECK(InsideDestination(s.dest, s.root + rel) && rel != "dest/", "created outside: %s",
+                   rel.c_str());
+        FUZZ_CHECK(SafeName(rel.substr(rel.rfind('/') + 1)), "created a hidden or unprintable name: %s",
                    rel.c_str());
         const test::EntryState& state = after.at(rel);
         FUZZ_CHECK(state.type == 'f', "created %s of type %c", rel.c_str(), state.type);
@@ -247,6 +266,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t script = input.Byte();
     const bool inDestination = (flags & 1) != 0;
     const int faultOp = (flags >> 1) & 7;
+    DecodeOptions options;
+    options.longNames = (flags & 0x10) != 0;
+    const int existing = (flags >> 5) & 3;
+    options.existing = existing == 1   ? ExistingOutput::Rename
+                       : existing == 2 ? ExistingOutput::Replace
+                                       : ExistingOutput::Ask;
 
     // The sandbox is built once and then repaired after each run, which keeps a run to a few dozen
     // system calls: only what the run created is removed, and a full rebuild follows only when the run
@@ -270,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GuardedFileSystem files(faulty, s.dest);
     ScriptedView view(s.dest, script);
     test::FakeClock clock;
-    UUDecode(inputPath, inDestination ? "Default" : s.dest, DecodeEnv{view, clock, files});
+    UUDecode(inputPath, inDestination ? "Default" : s.dest, DecodeEnv{view, clock, files}, options);
 
     FUZZ_CHECK(view.statusLines == test::EmptyStatisticsLines(), "status list of %zu lines",
                view.statusLines.size());
@@ -281,17 +306,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (MessageOf(message, faultOp, inputPath)) {
             ++faultMessages;
         } else {
-            // Without a fault the only message is the one for a confirmed name that cannot be
-            // replaced (a directory); it ends the run, so it comes at most once.
+            // Without a fault the only message is the one for a name that cannot be replaced (a
+            // directory).
             FUZZ_CHECK(message == "Error: Output File already exists and could not be deleted.",
                        "message: %s", message.c_str());
             ++notReplaced;
         }
     }
-    FUZZ_CHECK(notReplaced <= 1, "%d runs ended", notReplaced);
+    // Replacing skips a directory at the name with that message and goes on; asking ends the run.
+    FUZZ_CHECK(notReplaced <= 1 || options.existing == ExistingOutput::Replace, "%d runs ended", notReplaced);
     FUZZ_CHECK(faultMessages <= 1, "%d messages for one injected fault", faultMessages);
     const test::TreeSnapshot after = test::SnapshotTree(s.root);
-    CheckTree(s, before, after, view);
+    CheckTree(s, before, after, view, options.existing == ExistingOutput::Replace);
 
     const test::TreeChanges changes = test::CompareTrees(pristine, after);
     if (!changes.changed.empty() || !changes.removed.empty()) {

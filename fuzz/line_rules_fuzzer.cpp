@@ -1,10 +1,11 @@
 // Fuzz target: the UUE and base64 line rules on arbitrary bytes. Each operation is compared with a plain
 // model written straight from the format's rules, and with the properties the decode run relies on: a
-// decoded line holds exactly its count of bytes, and a member name is one file name (no "/", no NUL)
-// with a base of at most eight allowed characters. The base64 line decoder is checked on the line as it
-// is and on the line mapped into the alphabet (so that most such lines are data), against a model that
-// takes the characters as one stream of six-bit values; every vector decoder must agree with the plain
-// one.
+// decoded line holds exactly its count of bytes, and a member name, 8.3 or long, is one file name (no
+// "/", no NUL) that is never hidden and holds no control character, the 8.3 one with a base of at most
+// eight allowed characters, the long one of at most 255 bytes. The base64 line decoder is checked on the
+// line as it is and on the line mapped into the alphabet (so that most such lines are data), against a
+// model that takes the characters as one stream of six-bit values; every vector decoder must agree with
+// the plain one.
 //
 // Input: byte 0 chooses a count for DecodeLine (its value minus 32, so -32 to 223); the rest is a line.
 #include <algorithm>
@@ -102,7 +103,7 @@ std::string ModelDosName(std::string_view name) {
             extension.clear();
         }
         for (char& c : extension) {
-            if (c == '/' || c == '\0') {
+            if (c == '/' || static_cast<unsigned char>(c) < 32 || c == 127) {
                 c = '_';
             }
         }
@@ -112,18 +113,46 @@ std::string ModelDosName(std::string_view name) {
             c = '_';
         }
     }
-    return base.substr(0, 8) + extension;
+    return (base.empty() ? "_" : base.substr(0, 8)) + extension;
 }
 
-// A member file name must be a single name: the engine puts the destination directory in front of it.
-void CheckFileName(std::string_view name, const std::string& file) {
+// A member file name must be a single name, since the engine puts the destination directory in front
+// of it, and a name that listings show and terminals print as text.
+void CheckSafeName(const std::string& file) {
+    FUZZ_CHECK(!file.empty() && file.front() != '.', "hidden or empty name %s", file.c_str());
     FUZZ_CHECK(file.find('/') == std::string::npos, "'/' in %s", file.c_str());
-    FUZZ_CHECK(file.find('\0') == std::string::npos, "NUL in a name of %zu bytes", file.size());
+    FUZZ_CHECK(std::none_of(file.begin(), file.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }),
+               "control character or NUL in a name of %zu bytes", file.size());
+}
+
+void CheckFileName(std::string_view name, const std::string& file) {
+    CheckSafeName(file);
     const std::size_t dot = file.find('.');
     const std::string base = file.substr(0, dot);
     FUZZ_CHECK(base.size() <= kMaxBaseLength, "base of %zu characters", base.size());
     FUZZ_CHECK(std::all_of(base.begin(), base.end(), ModelAllowed), "disallowed character in base");
     FUZZ_CHECK(file == ModelDosName(name), "name differs from the model");
+}
+
+// The long name keeps every byte of the name's last part that is safe.
+void CheckLongName(std::string_view name, const std::string& file) {
+    CheckSafeName(file);
+    FUZZ_CHECK(file.size() <= kMaxLongName, "long name of %zu bytes", file.size());
+    const std::size_t separator = name.find_last_of("/\\");
+    const std::string_view last = separator == std::string_view::npos ? name : name.substr(separator + 1);
+    if (last.size() <= kMaxLongName && last != "." && last != ".." && !last.empty()) {
+        FUZZ_CHECK(file.size() == last.size(), "long name of %zu bytes for %zu", file.size(), last.size());
+        for (std::size_t i = 0; i < last.size(); ++i) {
+            const auto code = static_cast<unsigned char>(last[i]);
+            const bool unsafe = code < 32 || code == 127 || (i == 0 && last[i] == '.');
+            FUZZ_CHECK(file[i] == (unsafe ? '_' : last[i]), "byte %zu of a long name", i);
+        }
+    }
+    for (const int number : {1, 99999}) {
+        CheckSafeName(NumberedName(file, number, true));
+        FUZZ_CHECK(NumberedName(file, number, true).size() <= kMaxLongName, "numbered long name too long");
+    }
 }
 
 void CheckDataLine(std::string_view line) {
@@ -245,6 +274,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckFileName(std::string_view(begin).substr(m, 99), MemberFileName(begin));
     // MakeDosName on names of any length.
     CheckFileName(bytes, MakeDosName(bytes));
+    CheckSafeName(NumberedName(MakeDosName(bytes), 7, false));
+    // The long forms.
+    CheckLongName(bytes, LongFileName(bytes));
+    CheckSafeName(LongMemberFileName(begin));
 
     CheckBase64Line(line);
     CheckBase64Line(IntoBase64Alphabet(line));

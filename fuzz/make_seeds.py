@@ -69,7 +69,8 @@ write("file_buffer", "raw-write-blocks", write_seed(3, 250, 0, [random_bytes(45)
 write("file_buffer", "raw-write-fails", write_seed(3, 250, 2, [random_bytes(200)]))
 write("file_buffer", "text-write", write_seed(2, 200, 0, [b"ab", b"", random_bytes(255)]))
 
-# Decode run: flags (bit 0 input in the destination, bits 1-3 fault op, 5 = none), fault call, answers.
+# Decode run: flags (bit 0 input in the destination, bits 1-3 fault op, 5 = none, bit 4 long names,
+# bits 5-6 existing outputs: 1 rename, 2 replace), fault call, answers.
 NO_FAULT = 5 << 1
 def run_seed(flags, call, answers, data):
     return bytes([flags, call, answers]) + data
@@ -139,3 +140,19 @@ write("decode_run", "base64-cut-short", run_seed(NO_FAULT, 0, 0,
 write("decode_run", "base64-lines", run_seed(NO_FAULT, 0, 0,
       b"begin-base64 644 lines\nENDx\nZm9v\n  Zm9v\t\nend\nsection 2\nZg==Zm9v\nZm9v!\nBEGIN\n====\nZm9v\n" +
       b"begin 644 u\n====\nbegin-base64 600 w\nZm9v\nbegin 644 v\n#0V%T\nend\n"))
+# Names that must not make dot files or carry control characters, and the options of the decode run.
+for name, data in {"dot-file": b"A" + b".bash_login", "escape-ext": b"A" + b"esc.\x1b[31mred",
+                   "utf8-name": b"A" + "gr\u00fc\u00dfe.txt".encode()}.items():
+    write("line_rules", name, data)
+LONG_NAMES = 0x10
+RENAME = 1 << 5
+REPLACE = 2 << 5
+long_seeded = b"".join(uuencode(n, random_bytes(50)) for n in
+                       [b"PICTURE.ZIP", b"a.uud", b"link.uud", b"dangle.uud", b"dir.uud", b"dirlink.uud",
+                        b"fifo.uud", b"_.uud", b"", b"..", b".bash_login", b"esc.\x1b[31mred"])
+write("decode_run", "long-names", run_seed(NO_FAULT | LONG_NAMES, 0, 0xE4, long_seeded))
+write("decode_run", "rename", run_seed(NO_FAULT | RENAME, 0, 0, seeded_names + seeded_names))
+write("decode_run", "rename-long", run_seed(NO_FAULT | RENAME | LONG_NAMES, 0, 0, long_seeded + long_seeded))
+write("decode_run", "replace", run_seed(NO_FAULT | REPLACE, 0, 0, seeded_names))
+write("decode_run", "replace-long", run_seed(NO_FAULT | REPLACE | LONG_NAMES, 0, 0, long_seeded))
+write("decode_run", "replace-open-write-fails", run_seed((1 << 1) | REPLACE, 1, 0, seeded_names))

@@ -1,6 +1,9 @@
 #include "ini_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +24,11 @@ constexpr std::size_t kNone = std::string_view::npos;
 constexpr int kTempNameAttempts = 100;
 // Keeps the temporary name within NAME_MAX even for a settings file with a very long name.
 constexpr std::size_t kTempNameStemLimit = 200;
+// A temporary name is "." + the file's name (up to the limit above) + "." + this many of kTempLetters.
+constexpr std::size_t kTempSuffixLength = 10;
+constexpr std::string_view kTempLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// As the system itself counts links in one path: more than this many is a loop.
+constexpr int kLinkLimit = 40;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -208,15 +216,29 @@ std::string WithValue(std::string_view bytes, std::string_view section, std::str
 }
 
 std::string RandomSuffix() {
-    static constexpr std::string_view kLetters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device source;
-    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
-    std::string suffix(10, ' ');
+    std::uniform_int_distribution<std::size_t> pick(0, kTempLetters.size() - 1);
+    std::string suffix(kTempSuffixLength, ' ');
     for (char& c : suffix) {
-        c = kLetters[pick(source)];
+        c = kTempLetters[pick(source)];
     }
     return suffix;
+}
+
+// The directory part of `path`, up to and including its last "/"; empty for a bare name.
+std::string_view DirectoryOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == kNone ? std::string_view() : path.substr(0, slash + 1);
+}
+
+// What every temporary name of the file `name` starts with.
+std::string TempNamePrefix(std::string_view name) {
+    return "." + std::string(name.substr(0, kTempNameStemLimit)) + ".";
+}
+
+bool IsTempName(std::string_view entry, std::string_view prefix) {
+    return entry.size() == prefix.size() + kTempSuffixLength && entry.starts_with(prefix) &&
+           entry.substr(prefix.size()).find_first_not_of(kTempLetters) == kNone;
 }
 
 int HexDigit(char c) {
@@ -263,19 +285,47 @@ int PosixIniFileSystem::ReadAll(const std::string& path, std::string& bytes, mod
     return error;
 }
 
+int PosixIniFileSystem::ReadLink(const std::string& path, std::string& target) {
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
+    if (length < 0) {
+        return errno;
+    }
+    if (static_cast<std::size_t>(length) == sizeof buffer) {
+        return ENAMETOOLONG;  // cut to fit: not the link's whole text
+    }
+    target.assign(buffer, static_cast<std::size_t>(length));
+    return 0;
+}
+
+bool PosixIniFileSystem::MayWrite(const std::string& path) {
+    // The effective ids, as the write itself would be judged.
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 int PosixIniFileSystem::CreateNew(const std::string& path, std::optional<mode_t> permissions) {
     // O_EXCL also refuses a symbolic link at the path, dangling or not.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 || !permissions) {
+    if (fd < 0) {
         return fd;
     }
-    // The umask would narrow the old file's bits; fchmod sets them exactly.
-    if (::fchmod(fd, *permissions) != 0) {
-        const int error = errno;
+    const auto fail = [&](int error, bool unlink) {
         ::close(fd);
-        ::unlink(path.c_str());
+        if (unlink) {
+            ::unlink(path.c_str());
+        }
         errno = error;
         return -1;
+    };
+    // Another save's clean-up may have taken the file between its creation and this lock; then the
+    // name no longer leads to it, and the caller tries another name.
+    struct stat st {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+        return fail(EEXIST, false);
+    }
+    // The umask would narrow the old file's bits; fchmod sets them exactly.
+    if (permissions && ::fchmod(fd, *permissions) != 0) {
+        return fail(errno, true);
     }
     return fd;
 }
@@ -299,6 +349,36 @@ bool PosixIniFileSystem::Rename(const std::string& from, const std::string& to) 
 
 bool PosixIniFileSystem::Remove(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
+}
+
+std::vector<std::string> PosixIniFileSystem::ListNames(const std::string& directory) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool PosixIniFileSystem::RemoveIfUnused(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // Holding the lock while the name goes: a save that creates this file now finds it gone once it
+    // has the lock itself (see CreateNew).
+    struct stat st {};
+    const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 IniFileSystem& DefaultIniFileSystem() {
@@ -333,31 +413,66 @@ std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view ke
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    if (!IsStorableSection(section) || !IsStorableKey(key) || !FitsOnOneLine(value)) {
-        throw IniWriteError(m_fileName);
-    }
-    std::string old;
-    mode_t permissions = 0;
-    const int readError = m_files.ReadAll(m_fileName, old, permissions);
-    if (readError != 0 && readError != ENOENT) {
-        // Writing anyway would replace a file we could not read with one holding only this key.
-        throw IniWriteError(m_fileName);
-    }
-    Replace(WithValue(old, section, key, value),
-            readError == 0 ? std::optional<mode_t>(permissions) : std::nullopt);
+    WriteValues({{section, key, std::string(value)}});
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
     WriteString(section, key, std::to_string(value));
 }
 
-void TIniFile::Replace(const std::string& contents, std::optional<mode_t> permissions) {
-    // The temporary file must lie in the settings file's own directory: a rename is atomic only within
+void TIniFile::WriteValues(const std::vector<IniValue>& values) {
+    for (const IniValue& value : values) {
+        if (!IsStorableSection(value.section) || !IsStorableKey(value.key) || !FitsOnOneLine(value.text)) {
+            throw IniWriteError(m_fileName);
+        }
+    }
+    const std::string target = FileToReplace();
+    std::string contents;
+    mode_t permissions = 0;
+    const int readError = m_files.ReadAll(target, contents, permissions);
+    if (readError != 0 && readError != ENOENT) {
+        // Writing anyway would replace a file we could not read with one holding only these keys.
+        throw IniWriteError(m_fileName);
+    }
+    // The rename would replace a file that the user may not write, since only the directory's
+    // permission counts for it. Root may write every file, but a file without any write bit has been
+    // made read-only on purpose.
+    if (readError == 0 && ((permissions & 0222) == 0 || !m_files.MayWrite(target))) {
+        throw IniWriteError(m_fileName);
+    }
+    for (const IniValue& value : values) {
+        contents = WithValue(contents, value.section, value.key, value.text);
+    }
+    Replace(target, contents, readError == 0 ? std::optional<mode_t>(permissions) : std::nullopt);
+}
+
+std::string TIniFile::FileToReplace() const {
+    std::string path = m_fileName;
+    for (int links = 0;; ++links) {
+        std::string target;
+        const int error = m_files.ReadLink(path, target);
+        if (error == EINVAL || error == ENOENT) {
+            return path;  // not a link, or nothing there yet: this is the file
+        }
+        if (error != 0 || links == kLinkLimit || target.empty()) {
+            throw IniWriteError(m_fileName);
+        }
+        path = target.front() == '/' ? target : std::string(DirectoryOf(path)) + target;
+    }
+}
+
+void TIniFile::Replace(const std::string& target, const std::string& contents,
+                       std::optional<mode_t> permissions) {
+    // The temporary file must lie in the replaced file's own directory: a rename is atomic only within
     // one file system.
-    const std::size_t slash = m_fileName.rfind('/');
-    const std::size_t nameStart = slash == kNone ? 0 : slash + 1;
-    const std::string stem =
-        m_fileName.substr(0, nameStart) + "." + m_fileName.substr(nameStart, kTempNameStemLimit) + ".";
+    const std::string directory(DirectoryOf(target));
+    const std::string prefix = TempNamePrefix(std::string_view(target).substr(directory.size()));
+    for (const std::string& entry : m_files.ListNames(directory.empty() ? "." : directory)) {
+        if (IsTempName(entry, prefix)) {
+            m_files.RemoveIfUnused(directory + entry);
+        }
+    }
+    const std::string stem = directory + prefix;
     std::string tempName;
     int fd = -1;
     for (int attempt = 0; attempt < kTempNameAttempts && fd < 0; ++attempt) {
@@ -375,7 +490,7 @@ void TIniFile::Replace(const std::string& contents, std::optional<mode_t> permis
     };
     bool written = WriteAllWith(writeSome, contents.data(), contents.size()) && m_files.Flush(fd);
     written = m_files.Close(fd) && written;
-    if (!written || !m_files.Rename(tempName, m_fileName)) {
+    if (!written || !m_files.Rename(tempName, target)) {
         m_files.Remove(tempName);
         throw IniWriteError(m_fileName);
     }
@@ -426,11 +541,9 @@ std::int32_t StrToIntDef(std::string_view text, std::int32_t defaultValue) {
 }
 
 std::string IniFileName(std::string_view executablePath) {
-    const std::size_t slash = executablePath.rfind('/');
-    const std::size_t nameStart = slash == kNone ? 0 : slash + 1;
-    const std::string_view name = executablePath.substr(nameStart);
-    return std::string(executablePath.substr(0, nameStart)) + std::string(name.substr(0, name.find('.'))) +
-           ".INI";
+    const std::string_view directory = DirectoryOf(executablePath);
+    const std::string_view name = executablePath.substr(directory.size());
+    return std::string(directory) + std::string(name.substr(0, name.find('.'))) + ".INI";
 }
 
 }  // namespace quenbrix

@@ -14,10 +14,14 @@
 //   ends with a double quote, is written inside a pair of double quotes; any other value as it stands.
 //   So every value without a line end (of any length, with any blanks) reads back exactly as written.
 //
-// Every write reads the file afresh, changes only that key's line (or adds the key, and the section if
-// needed) and puts the whole new file in place at once: a temporary file in the same directory is
-// written, flushed to the disk and renamed over the old one, so a crash or a full disk leaves either
-// the old file or the new one, never a truncated file.
+// Every write reads the file afresh, changes only the lines of the keys it sets (or adds the keys, and
+// their sections if needed) and puts the whole new file in place at once: a temporary file in the same
+// directory is written, flushed to the disk and renamed over the old one, so a crash or a full disk
+// leaves either the old file or the new one, never a truncated file and never some of the values.
+//
+// The settings file is the user's: a file that the user may not write, or that carries no write
+// permission for anyone, is not replaced (the write fails); a symbolic link is written through (its
+// final target is replaced, in the target's own directory, and the link stays).
 #pragma once
 
 #include <sys/types.h>
@@ -28,6 +32,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quenbrix {
 
@@ -42,9 +47,16 @@ public:
     // EISDIR for a directory, EINVAL for anything else that is not a regular file. Never blocks on a
     // FIFO.
     virtual int ReadAll(const std::string& path, std::string& bytes, mode_t& permissions) = 0;
+    // The text of the symbolic link at `path` into `target`. Returns 0, or an errno value: EINVAL when
+    // `path` is no symbolic link, ENOENT when nothing is there.
+    virtual int ReadLink(const std::string& path, std::string& target) = 0;
+    // Whether this process may write the existing file `path`, as the system's own check says (which
+    // says yes to root for every file).
+    virtual bool MayWrite(const std::string& path) = 0;
     // Creates `path` for writing. Fails with EEXIST when anything (file, directory, symbolic link, even a
     // dangling one) is already there, so a name planted by someone else is never followed. The new
-    // file gets exactly `permissions` when given, otherwise 0666 minus the umask.
+    // file gets exactly `permissions` when given, otherwise 0666 minus the umask. It stays locked until
+    // its descriptor is closed, so that RemoveIfUnused in another process leaves it alone.
     virtual int CreateNew(const std::string& path, std::optional<mode_t> permissions) = 0;
     // Writes up to `count` bytes; returns the number written or -1.
     virtual ssize_t Write(int fd, const void* data, std::size_t count) = 0;
@@ -57,18 +69,27 @@ public:
     virtual bool Rename(const std::string& from, const std::string& to) = 0;
     // Removes a directory entry (not a directory).
     virtual bool Remove(const std::string& path) = 0;
+    // The names in `directory` ("." and ".." left out); none when it cannot be read.
+    virtual std::vector<std::string> ListNames(const std::string& directory) = 0;
+    // Removes `path` when it is a regular file (not a link) that no one holds locked as CreateNew's
+    // files are: a temporary file left by a save that was killed, never one that a save is writing.
+    virtual bool RemoveIfUnused(const std::string& path) = 0;
 };
 
 // The real file system.
 class PosixIniFileSystem final : public IniFileSystem {
 public:
     int ReadAll(const std::string& path, std::string& bytes, mode_t& permissions) override;
+    int ReadLink(const std::string& path, std::string& target) override;
+    bool MayWrite(const std::string& path) override;
     int CreateNew(const std::string& path, std::optional<mode_t> permissions) override;
     ssize_t Write(int fd, const void* data, std::size_t count) override;
     bool Flush(int fd) override;
     bool Close(int fd) override;
     bool Rename(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& path) override;
+    std::vector<std::string> ListNames(const std::string& directory) override;
+    bool RemoveIfUnused(const std::string& path) override;
 };
 
 // One shared instance of the real file system, for callers that do not inject their own.
@@ -79,6 +100,13 @@ IniFileSystem& DefaultIniFileSystem();
 class IniWriteError : public std::runtime_error {
 public:
     explicit IniWriteError(const std::string& fileName);
+};
+
+// One value to write: its section, its key and its text.
+struct IniValue {
+    std::string_view section;
+    std::string_view key;
+    std::string text;
 };
 
 class TIniFile {
@@ -103,16 +131,24 @@ public:
     // its bytes. Creates the file when there is none (mode 0666 minus the umask); a replaced file keeps
     // its permission bits. Throws IniWriteError, leaving the old file as it was and no temporary file
     // behind, when the file cannot be written, when it exists but cannot be read (replacing it would
-    // lose its other lines), or when a name or the value cannot be stored on one line: a value or name
-    // holding CR or LF, an empty name or one with blanks at either end, a section name holding "]", a
-    // key holding "=" or starting with "[", ";" or "#".
+    // lose its other lines), when the user may not write it or it has no write permission bit at all,
+    // when it is a symbolic link that leads nowhere after 40 links, or when a name or the value cannot
+    // be stored on one line: a value or name holding CR or LF, an empty name or one with blanks at
+    // either end, a section name holding "]", a key holding "=" or starting with "[", ";" or "#".
+    // Temporary files that earlier writes of this file left behind (killed before they could remove
+    // them) are removed first.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     // Writes the value in decimal, with "-" when negative and no leading zeros or blanks.
     void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+    // Sets every value in turn as WriteString does, in one replacement of the file: afterwards the file
+    // holds all of them or, when this throws, none (the old file as it was).
+    void WriteValues(const std::vector<IniValue>& values);
 
 private:
-    // Puts `contents` in place of the settings file through a temporary file; throws IniWriteError.
-    void Replace(const std::string& contents, std::optional<mode_t> permissions);
+    // The file that a write replaces: the settings file, or the final target of a symbolic link there.
+    std::string FileToReplace() const;
+    // Puts `contents` in place of `target` through a temporary file; throws IniWriteError.
+    void Replace(const std::string& target, const std::string& contents, std::optional<mode_t> permissions);
 
     std::string m_fileName;
     IniFileSystem& m_files;

@@ -64,12 +64,7 @@ StoredSettings SettingsStore::Load() const {
 }
 
 void SettingsStore::Save(const StoredSettings& settings) const {
-    TIniFile ini(m_fileName, m_files);
-    // Gathered first, then written one by one: writing them all in one replacement of the file would
-    // change this loop alone.
-    for (const IniValue& value : ValuesToSave(settings)) {
-        ini.WriteString(value.section, value.key, value.text);
-    }
+    TIniFile(m_fileName, m_files).WriteValues(ValuesToSave(settings));
 }
 
 std::vector<IniValue> SettingsStore::ValuesToSave(const StoredSettings& settings) {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "directory_settings.h"
@@ -25,13 +24,6 @@ struct StoredSettings {
     DirectorySettings Directories;
 };
 
-// One value as the settings file holds it: its section, its key and its text.
-struct IniValue {
-    std::string_view section;
-    std::string_view key;
-    std::string text;
-};
-
 class SettingsStore {
 public:
     // `fileName` is the settings file's full path (see IniFileName); nothing is opened here.
@@ -46,9 +38,9 @@ public:
     // reads as the empty text. Never throws and never creates anything.
     StoredSettings Load() const;
 
-    // Writes every value in the table's order, each as its own change of the file (see TIniFile), so
-    // that other lines and sections survive. Throws IniWriteError at the first value that cannot be
-    // written; the values before it stay written.
+    // Writes every value in the table's order, in one replacement of the file (see TIniFile), so that
+    // other lines and sections survive and the file holds either all the new values or all the old
+    // ones. Throws IniWriteError when the file cannot be written; nothing is changed then.
     void Save(const StoredSettings& settings) const;
 
     // What Save writes, in the order it writes it: integers in decimal, texts as they stand.

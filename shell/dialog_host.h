@@ -2,8 +2,9 @@
 // shows real dialogs and tests answer from a script. Each call returns once the user has answered.
 #pragma once
 
+#include <QList>
 #include <QString>
-#include <QStringList>
+#include <QUrl>
 #include <optional>
 
 class QDialog;
@@ -16,13 +17,16 @@ public:
 
     // Asks for a name to save under. `filter` holds label and pattern pairs joined by "|" (as in
     // "Text | *.txt|All Files | *.*"); `proposal` is the full file name offered. No overwrite prompt.
-    // Returns the confirmed full file name, or nothing when the user cancelled.
-    virtual std::optional<QString> AskSaveName(const QString& title, const QString& filter,
-                                               const QString& proposal) = 0;
+    // Returns the confirmed file as a file URL, or nothing when the user cancelled.
+    //
+    // Names come back as URLs because a URL can carry the bytes of a name that are not UTF-8 (as
+    // "%E9"), where a text path cannot; whether they survive depends on the dialog that Qt shows.
+    virtual std::optional<QUrl> AskSaveName(const QString& title, const QString& filter,
+                                            const QString& proposal) = 0;
 
     // Asks for one or more existing files, starting in `directory`; `filter` as for AskSaveName.
-    // Returns full file names in the dialog's order, or an empty list when the user cancelled.
-    virtual QStringList AskOpenFiles(const QString& directory, const QString& filter) = 0;
+    // Returns the files as file URLs in the dialog's order, or an empty list when the user cancelled.
+    virtual QList<QUrl> AskOpenFiles(const QString& directory, const QString& filter) = 0;
 
     // A message box: the text, one OK button, no icon, centred on the screen.
     virtual void ShowMessage(const QString& caption, const QString& text) = 0;

@@ -5,19 +5,12 @@
 #include <QStyle>
 
 #include "executable_paths.h"
+#include "file_name_bytes.h"
 #include "ui_dlg_options.h"
 
 namespace quenbrix {
 
 namespace {
-
-QString FromPath(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string ToPath(const QString& text) {
-    return QFile::encodeName(text).toStdString();
-}
 
 // Focus moves that the user makes from one control to another; a window that loses the focus, or a
 // context menu that takes it for a moment, is no leaving of the box.
@@ -73,19 +66,19 @@ void TDlgOptions::showEvent(QShowEvent* event) {
 void TDlgOptions::FormShow() {
     const bool startDefault = m_settings.StartsInExecutableDirectory();
     m_ui->cb_StartupDefault->setChecked(startDefault);
-    m_ui->sle_startupdir->setText(startDefault ? ExecutableDirectory() : FromPath(m_settings.StartDir));
+    SetDirectory(m_ui->sle_startupdir, startDefault ? ExecutableDirectory() : m_settings.StartDir);
     m_ui->sle_startupdir->setEnabled(!startDefault);
 
     const bool outputDefault = m_settings.DecodesBesideInput();
     m_ui->cb_OutputDefault->setChecked(outputDefault);
-    m_ui->sle_OutputDir->setText(outputDefault ? QString::fromUtf8(kInputDirectoryText)
-                                               : FromPath(m_settings.DeCodeToDir));
+    SetDirectory(m_ui->sle_OutputDir,
+                 outputDefault ? std::string(kInputDirectoryText) : m_settings.DeCodeToDir);
     m_ui->sle_OutputDir->setEnabled(!outputDefault);
 }
 
 void TDlgOptions::cb_StartupDefaultClick() {
     if (m_ui->cb_StartupDefault->isChecked()) {
-        m_ui->sle_startupdir->setText(ExecutableDirectory());
+        SetDirectory(m_ui->sle_startupdir, ExecutableDirectory());
         m_ui->sle_startupdir->setEnabled(false);
     } else {
         // Keeps the executable's directory, ready to be edited.
@@ -95,10 +88,10 @@ void TDlgOptions::cb_StartupDefaultClick() {
 
 void TDlgOptions::cb_OutputDefaultClick() {
     if (m_ui->cb_OutputDefault->isChecked()) {
-        m_ui->sle_OutputDir->setText(QString::fromUtf8(kInputDirectoryText));
+        SetDirectory(m_ui->sle_OutputDir, kInputDirectoryText);
         m_ui->sle_OutputDir->setEnabled(false);
     } else {
-        m_ui->sle_OutputDir->clear();
+        SetDirectory(m_ui->sle_OutputDir, {});
         m_ui->sle_OutputDir->setEnabled(true);
     }
 }
@@ -143,7 +136,7 @@ bool TDlgOptions::CompleteAndTest(QLineEdit* box) {
     // Tested now: a leave check still queued behind a click on OK has nothing left to report, also
     // for a text that already ended in "/" and so was not set again.
     box->setModified(false);
-    if (DirExists(m_files, ToPath(text))) {
+    if (DirExists(m_files, Directory(box))) {
         return true;
     }
     m_dialogs.ShowMessage(ExecutableFileName(), QString::fromUtf8(kNoSuchDirectory));
@@ -158,11 +151,20 @@ void TDlgOptions::OKBtnClick() {
         (!outputDefault && !CompleteAndTest(m_ui->sle_OutputDir))) {
         return;
     }
-    m_settings.StartDir =
-        startDefault ? std::string(kDefaultDirSetting) : ToPath(m_ui->sle_startupdir->text());
-    m_settings.DeCodeToDir =
-        outputDefault ? std::string(kDefaultDirSetting) : ToPath(m_ui->sle_OutputDir->text());
+    m_settings.StartDir = startDefault ? std::string(kDefaultDirSetting) : Directory(m_ui->sle_startupdir);
+    m_settings.DeCodeToDir = outputDefault ? std::string(kDefaultDirSetting) : Directory(m_ui->sle_OutputDir);
     accept();
+}
+
+void TDlgOptions::SetDirectory(QLineEdit* box, std::string_view directory) {
+    std::string& shown = box == m_ui->sle_startupdir ? m_startShown : m_outputShown;
+    shown = directory;
+    box->setText(ShownText(shown));
+}
+
+std::string TDlgOptions::Directory(const QLineEdit* box) const {
+    const std::string& shown = box == m_ui->sle_startupdir ? m_startShown : m_outputShown;
+    return KeepShownBytes(QFile::encodeName(box->text()).toStdString(), shown);
 }
 
 }  // namespace quenbrix

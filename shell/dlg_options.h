@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "dialog_host.h"
 #include "directory_settings.h"
@@ -55,11 +56,19 @@ private:
     // Completes the box's text with a trailing "/" and tests it; reports a failure. The text counts as
     // unchanged by the user afterwards, so only new typing makes the leave check test it again.
     bool CompleteAndTest(QLineEdit* box);
+    // Shows `directory` in the box; its bytes are kept for what the user leaves of it.
+    void SetDirectory(QLineEdit* box, std::string_view directory);
+    // The directory that the box's text names, as bytes: where the text still shows what the program put
+    // there, the bytes that it was set from (see KeepShownBytes).
+    std::string Directory(const QLineEdit* box) const;
 
     std::unique_ptr<Ui::DlgOptions> m_ui;
     DirectorySettings& m_settings;
     DialogHost& m_dialogs;
     FileSystem& m_files;
+    // What the program last put in each edit box, as bytes.
+    std::string m_startShown;
+    std::string m_outputShown;
 };
 
 }  // namespace quenbrix

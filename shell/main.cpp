@@ -3,8 +3,11 @@
 #include <QFile>
 #include <QIcon>
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "executable_paths.h"
 #include "program.h"
 #include "program_locations.h"
 #include "quenbrix_version.h"
@@ -21,7 +24,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("quenbrix"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quenbrix-32.png")));
 
-    const std::string executable = QFile::encodeName(QApplication::applicationFilePath()).toStdString();
+    const std::string executable = quenbrix::ExecutablePath();
     const std::string settingsFile =
         quenbrix::SettingsFilePath(executable, quenbrix::ConfigHomeFromEnvironment(), quenbrix::MayWrite);
     const std::string helpFile = quenbrix::HelpFilePath(executable.substr(0, executable.rfind('/') + 1),
@@ -30,7 +33,9 @@ int main(int argc, char** argv) {
     quenbrix::SystemClock clock;
     const quenbrix::ShellEnv env{dialogs, clock, quenbrix::DefaultFileSystem(),
                                  QFile::decodeName(QByteArray::fromStdString(helpFile)), settingsFile};
-    quenbrix::Program program(env, QApplication::arguments().mid(1));
+    // The names as the bytes they are, not as QApplication::arguments(), whose texts lose every byte that
+    // is not UTF-8. QApplication has taken its own options out of argv by now.
+    quenbrix::Program program(env, std::vector<std::string>(argv + 1, argv + argc));
     quenbrix::SettingsDirectoryMaker settingsDirectory(settingsFile);
     program.Form().installEventFilter(&settingsDirectory);
     program.Form().show();

@@ -2,9 +2,8 @@
 // (main window, about box, options dialog) and kept until the program ends.
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <string>
+#include <vector>
 
 #include "about_box.h"
 #include "clock.h"
@@ -19,9 +18,9 @@ namespace quenbrix {
 
 class Program {
 public:
-    // Creates the three windows, hidden; the main window queues `arguments` (the command line without
-    // the program's name) for decoding once the event loop runs.
-    Program(const ShellEnv& env, const QStringList& arguments);
+    // Creates the three windows, hidden; the main window queues `arguments` (the command line's file
+    // names as bytes, without the program's name) for decoding once the event loop runs.
+    Program(const ShellEnv& env, const std::vector<std::string>& arguments);
 
     TUUeAppForm& Form() { return m_form; }
     TAboutBox& AboutBox() { return m_aboutBox; }

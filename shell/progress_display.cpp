@@ -1,5 +1,7 @@
 #include "progress_display.h"
 
+#include "file_name_bytes.h"
+
 namespace quenbrix {
 
 ProgressDisplay::ProgressDisplay(Gauge& gauge, QLabel& elapsed, QLabel& remaining)
@@ -45,7 +47,7 @@ void ProgressDisplay::Show() {
 }
 
 void ProgressDisplay::SetLabelText(QLabel& label, std::string_view text) {
-    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QString shown = ShownText(text);
     label.setText(shown);
     label.resize(label.fontMetrics().horizontalAdvance(shown), label.height());
 }

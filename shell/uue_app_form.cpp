@@ -5,18 +5,19 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QMimeData>
 #include <QStatusTipEvent>
 #include <QUrl>
+#include <cstdlib>
 #include <exception>
 #include <vector>
 
 #include "empty_list_hint.h"
 #include "executable_paths.h"
 #include "expand_directories.h"
+#include "file_name_bytes.h"
 #include "gauge.h"
 #include "help_viewer.h"
 #include "newest_item_in_view.h"
@@ -27,9 +28,30 @@
 #include "ui_uue_app_form.h"
 #include "uu_decode.h"
 
+#include <unistd.h>
+
 namespace quenbrix {
 
 namespace {
+
+// A file dialog reads a relative name against a directory of its own choosing, not the current one: the
+// member would go, and an entry standing there would be replaced, where the user was not shown. So the
+// dialog is given the name the run itself would create.
+std::string AbsoluteFileName(std::string_view name) {
+    if (name.starts_with('/')) {
+        return std::string(name);
+    }
+    char* here = ::getcwd(nullptr, 0);
+    if (here == nullptr) {
+        return std::string(name);
+    }
+    std::string absolute = here;
+    std::free(here);
+    if (!absolute.ends_with('/')) {
+        absolute += '/';
+    }
+    return absolute + std::string(name);
+}
 
 // Hints in the "short|long" form: the short part is the tooltip, the long part goes to the status bar.
 constexpr char kOpenBtnHint[] = "Open|";
@@ -42,14 +64,6 @@ QString ShortHint(const QString& hint) {
 QString LongHint(const QString& hint) {
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
     return bar < 0 ? hint : hint.mid(bar + 1);
-}
-
-QString FromBytes(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToPath(const QString& name) {
-    return QFile::encodeName(name).toStdString();
 }
 
 void SetPixelFont(QWidget* widget, int pixels) {
@@ -71,8 +85,8 @@ constexpr auto& EngineUUDecode = UUDecode;
 
 }  // namespace
 
-TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, const QStringList& arguments,
-                         QWidget* parent)
+TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings,
+                         const std::vector<std::string>& arguments, QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::UUeAppForm>()), m_env(env), m_settings(settings) {
     m_ui->setupUi(this);
     SetPixelFont(this, 13);
@@ -107,7 +121,7 @@ TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, const
 
 TUUeAppForm::~TUUeAppForm() = default;
 
-void TUUeAppForm::FormCreate(const QStringList& arguments) {
+void TUUeAppForm::FormCreate(const std::vector<std::string>& arguments) {
     // The hint handler is event(), which takes every status tip that reaches the window.
     const QFontMetrics metrics(font());
     for (QLabel* label : {m_ui->lb_elapsed, m_ui->lb_estimated, m_ui->Label1, m_ui->Label2}) {
@@ -120,8 +134,8 @@ void TUUeAppForm::FormCreate(const QStringList& arguments) {
     setAcceptDrops(true);
     new EmptyListHint(*m_ui->Lb_FilestoProcess, QString::fromUtf8(kEmptyQueueHint));
     KeepNewestItemInView(*m_ui->lb_Status);
-    if (!arguments.isEmpty()) {
-        m_ui->Lb_FilestoProcess->addItems(arguments);
+    if (!arguments.empty()) {
+        AddToQueue(arguments);
         PostDecodeList();
     }
     LoadSettings();
@@ -144,11 +158,11 @@ void TUUeAppForm::SaveSettings() {
 void TUUeAppForm::AppendStatusLine(std::string_view line) {
     // The statistics follow the last progress step: the gauge must not lag behind them.
     m_progress->Show();
-    m_ui->lb_Status->addItem(FromBytes(line));
+    m_ui->lb_Status->addItem(ShownText(line));
 }
 
 void TUUeAppForm::SetStatusText(std::string_view text) {
-    ShowStatusText(FromBytes(text));
+    ShowStatusText(ShownText(text));
 }
 
 void TUUeAppForm::SetGaugeMaximum(std::int64_t maximum) {
@@ -177,15 +191,19 @@ void TUUeAppForm::SetBytesRead(std::int64_t bytes) {
 
 std::optional<std::string> TUUeAppForm::AskSaveName(std::string_view filter, std::string_view proposal) {
     m_progress->Show();
-    const std::optional<QString> name = m_env.dialogs.AskSaveName(
-        QString::fromUtf8(kSaveDialogTitle), FromBytes(filter),
-        QFile::decodeName(QByteArray(proposal.data(), static_cast<qsizetype>(proposal.size()))));
-    return name ? std::optional<std::string>(ToPath(*name)) : std::nullopt;
+    const std::string shown = AbsoluteFileName(proposal);
+    const std::optional<QUrl> chosen =
+        m_env.dialogs.AskSaveName(QString::fromUtf8(kSaveDialogTitle), ShownText(filter), ShownText(shown));
+    if (!chosen) {
+        return std::nullopt;
+    }
+    // The proposal was shown as text; where the user kept it, its own bytes are the name.
+    return KeepShownBytes(NameFromFileUrl(*chosen), shown);
 }
 
 void TUUeAppForm::ShowMessage(std::string_view text) {
     m_progress->Show();
-    m_env.dialogs.ShowMessage(ExecutableFileName(), FromBytes(text));
+    m_env.dialogs.ShowMessage(ExecutableFileName(), ShownText(text));
 }
 
 void TUUeAppForm::ProcessMessages() {
@@ -205,8 +223,10 @@ void TUUeAppForm::RestoreIfMinimised() {
 // The run is given DeCodeToDir as it stands and tells the marker from a directory itself.
 static_assert(kDefaultDirMarker == kDefaultDirSetting);
 
-void TUUeAppForm::UUDecode(const QString& fileName) {
-    EngineUUDecode(ToPath(fileName), m_settings.DeCodeToDir, DecodeEnv{*this, m_env.clock, m_env.files});
+void TUUeAppForm::UUDecode(const std::string& fileName) {
+    // The window keeps the default options: 8.3 names, and the save question for an existing file.
+    EngineUUDecode(fileName, m_settings.DeCodeToDir, DecodeEnv{*this, m_env.clock, m_env.files},
+                   DecodeOptions{});
 }
 
 // ---- commands ----
@@ -216,15 +236,16 @@ void TUUeAppForm::OpenItemClick() {
         if (m_decoding) {
             return;  // the command is disabled during a batch; a stray call must not nest one
         }
-        const QString directory = m_settings.StartsInExecutableDirectory()
-                                      ? ExecutableDirectory()
-                                      : QFile::decodeName(QByteArray::fromStdString(m_settings.StartDir));
-        const QStringList files = m_env.dialogs.AskOpenFiles(directory, QString::fromUtf8(kOpenFilter));
-        if (files.isEmpty()) {
+        // No dialog of Qt's can start in a directory whose name is not UTF-8 (see widget_dialog_host).
+        const QString directory =
+            ShownText(m_settings.StartsInExecutableDirectory() ? ExecutableDirectory() : m_settings.StartDir);
+        const std::vector<std::string> files =
+            LocalFiles(m_env.dialogs.AskOpenFiles(directory, QString::fromUtf8(kOpenFilter)));
+        if (files.empty()) {
             return;
         }
         m_ui->Lb_FilestoProcess->clear();
-        m_ui->Lb_FilestoProcess->addItems(files);
+        AddToQueue(files);
         WMDecodeList();
     });
 }
@@ -273,7 +294,7 @@ void TUUeAppForm::WMDecodeList() {
     Guarded([this] {
         m_ui->lb_Status->clear();
         while (m_ui->Lb_FilestoProcess->count() > 0) {
-            UUDecode(m_ui->Lb_FilestoProcess->item(0)->text());
+            UUDecode(QueuedName(0));
             delete m_ui->Lb_FilestoProcess->takeItem(0);
         }
     });
@@ -287,58 +308,60 @@ void TUUeAppForm::WMDecodeList() {
     }
 }
 
-void TUUeAppForm::WMDropFiles(const QStringList& names) {
-    if (names.isEmpty()) {
+void TUUeAppForm::WMDropFiles(const std::vector<std::string>& names) {
+    if (names.empty()) {
         return;  // only empty directories: no batch, and the last one's status lines stay
     }
-    m_ui->Lb_FilestoProcess->addItems(names);
+    AddToQueue(names);
     // Posted rather than run here: the program that dropped the files waits until this handler returns.
     if (!m_decoding) {
         PostDecodeList();
     }
 }
 
-QStringList TUUeAppForm::FilesToQueue(const QStringList& dropped) {
-    std::vector<std::string> paths;
-    for (const QString& name : dropped) {
-        paths.push_back(ToPath(name));
+void TUUeAppForm::AddToQueue(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        auto* item = new QListWidgetItem(ShownText(name));
+        item->setData(Qt::UserRole, QByteArray::fromStdString(name));
+        m_ui->Lb_FilestoProcess->addItem(item);
     }
-    QStringList files;
-    for (const std::string& path : ExpandDirectories(paths)) {
-        files << QFile::decodeName(QByteArray::fromStdString(path));
-    }
-    return files;
 }
 
-QStringList TUUeAppForm::LocalFiles(const QMimeData* data) {
-    QStringList names;
-    if (data != nullptr) {
-        for (const QUrl& url : data->urls()) {
-            if (url.isLocalFile()) {
-                names << url.toLocalFile();
-            }
+std::string TUUeAppForm::QueuedName(int row) const {
+    return m_ui->Lb_FilestoProcess->item(row)->data(Qt::UserRole).toByteArray().toStdString();
+}
+
+std::vector<std::string> TUUeAppForm::LocalFiles(const QList<QUrl>& urls) {
+    std::vector<std::string> names;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) {
+            names.push_back(NameFromFileUrl(url));
         }
     }
     return names;
 }
 
+std::vector<std::string> TUUeAppForm::LocalFiles(const QMimeData* data) {
+    return data == nullptr ? std::vector<std::string>() : LocalFiles(data->urls());
+}
+
 void TUUeAppForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (!LocalFiles(event->mimeData()).isEmpty()) {
+    if (!LocalFiles(event->mimeData()).empty()) {
         event->acceptProposedAction();
     }
 }
 
 void TUUeAppForm::dragMoveEvent(QDragMoveEvent* event) {
-    if (!LocalFiles(event->mimeData()).isEmpty()) {
+    if (!LocalFiles(event->mimeData()).empty()) {
         event->acceptProposedAction();
     }
 }
 
 void TUUeAppForm::dropEvent(QDropEvent* event) {
-    const QStringList names = LocalFiles(event->mimeData());
-    if (!names.isEmpty()) {
+    const std::vector<std::string> names = LocalFiles(event->mimeData());
+    if (!names.empty()) {
         event->acceptProposedAction();
-        Guarded([&] { WMDropFiles(FilesToQueue(names)); });
+        Guarded([&] { WMDropFiles(ExpandDirectories(names)); });
     }
 }
 
@@ -349,7 +372,13 @@ bool TUUeAppForm::FormClose() {
         SaveSettings();
         return true;
     } catch (const std::exception& error) {
-        ShowErrorBox(error);
+        // A settings file that can never be written must not keep the user from quitting: the save is
+        // tried again at the next close, which then goes on whatever it gives.
+        if (m_saveOnCloseFailed) {
+            return true;
+        }
+        m_saveOnCloseFailed = true;
+        ShowErrorBox(error, QString::fromUtf8(kCloseAgainQuits));
         return false;
     }
 }
@@ -428,8 +457,12 @@ void TUUeAppForm::Guarded(const std::function<void()>& handler) {
     }
 }
 
-void TUUeAppForm::ShowErrorBox(const std::exception& error) {
-    m_env.dialogs.ShowError(QString::fromUtf8(kProgramTitle), QString::fromUtf8(error.what()) + '.');
+void TUUeAppForm::ShowErrorBox(const std::exception& error, const QString& more) {
+    QString text = ShownText(error.what()) + '.';
+    if (!more.isEmpty()) {
+        text += QStringLiteral("\n\n") + more;
+    }
+    m_env.dialogs.ShowError(QString::fromUtf8(kProgramTitle), text);
 }
 
 }  // namespace quenbrix

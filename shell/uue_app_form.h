@@ -5,11 +5,11 @@
 
 #include <QMainWindow>
 #include <QString>
-#include <QStringList>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "clock.h"
 #include "decode_view.h"
@@ -54,14 +54,17 @@ inline constexpr char kOpenFilter[] =
 inline constexpr char kEmptyQueueHint[] = "Drop uuencoded files here or use File, Open...";
 // What the status bar shows, before the run's own text, once a close waits for the batch to end.
 inline constexpr char kClosingAfterBatch[] = "Will close when the batch is done.";
+// What the error box adds when a close could not save the settings.
+inline constexpr char kCloseAgainQuits[] = "Close the window again to quit without saving the settings.";
 
 class TUUeAppForm final : public QMainWindow, public DecodeView {
     Q_OBJECT
 public:
-    // Builds the window hidden (FormCreate): sizes, drop target, `arguments` queued with a decode of the
-    // queue posted for when the event loop runs, and last the settings loaded from env.iniFileName into
-    // the window's position and `settings`, which must outlive the window.
-    TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, const QStringList& arguments,
+    // Builds the window hidden (FormCreate): sizes, drop target, `arguments` (file names as bytes)
+    // queued with a decode of the queue posted for when the event loop runs, and last the settings
+    // loaded from env.iniFileName into the window's position and `settings`, which must outlive the
+    // window.
+    TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, const std::vector<std::string>& arguments,
                 QWidget* parent = nullptr);
     ~TUUeAppForm() override;
 
@@ -85,7 +88,7 @@ public:
     void RestoreIfMinimised() override;
 
     // Decodes one input file into the directory that DeCodeToDir names.
-    void UUDecode(const QString& fileName);
+    void UUDecode(const std::string& fileName);
 
     // True while a batch of queued files is being decoded.
     bool IsDecoding() const { return m_decoding; }
@@ -116,18 +119,21 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void FormCreate(const QStringList& arguments);
+    void FormCreate(const std::vector<std::string>& arguments);
     // Copies the application's current hint into the status bar.
     void ShowHint();
     // Puts `text` in the status bar, after the note that the window closes when the batch is done
     // while a close waits for that.
     void ShowStatusText(const QString& text);
     // Appends dropped files to the queue and has them decoded; nothing happens for an empty list.
-    void WMDropFiles(const QStringList& names);
-    // The dropped paths with every directory replaced by its files (see ExpandDirectories).
-    static QStringList FilesToQueue(const QStringList& dropped);
+    void WMDropFiles(const std::vector<std::string>& names);
+    // Appends files to the queue: each item shows its name and keeps its bytes, which are what is
+    // decoded.
+    void AddToQueue(const std::vector<std::string>& names);
+    std::string QueuedName(int row) const;
     // What a close runs first: saves the settings. False, after the error box, when they could not be
-    // saved; the close must not go on then.
+    // saved; the close must not go on then. After one such failure the next close goes on even when
+    // its save fails too.
     bool FormClose();
     // Places the window and fills the directory settings from the settings file; anything missing or
     // unusable gives its default (see SettingsStore::Load).
@@ -138,11 +144,14 @@ private:
     void PostDecodeList();
     void SetOpenEnabled(bool enabled);
     void AlignBars();
-    static QStringList LocalFiles(const QMimeData* data);
+    // The local files among `urls` (a drop's or a dialog's), as bytes.
+    static std::vector<std::string> LocalFiles(const QList<QUrl>& urls);
+    static std::vector<std::string> LocalFiles(const QMimeData* data);
     // Runs a handler; an error it does not catch itself ends it and shows the program's error box.
     void Guarded(const std::function<void()>& handler);
-    // The program's error box: the error's text and a full stop, the error icon, the program's title.
-    void ShowErrorBox(const std::exception& error);
+    // The program's error box: the error's text and a full stop, then `more` on lines of its own when
+    // given, the error icon, the program's title.
+    void ShowErrorBox(const std::exception& error, const QString& more = {});
 
     std::unique_ptr<Ui::UUeAppForm> m_ui;
     // The gauge and the time labels, which take a run's progress a frame at a time.
@@ -163,6 +172,8 @@ private:
     bool m_closeHeld = false;
     // The close held back by a batch has run its save already.
     bool m_closeSaved = false;
+    // A close could not save the settings; the next one quits even if it cannot either.
+    bool m_saveOnCloseFailed = false;
 };
 
 }  // namespace quenbrix

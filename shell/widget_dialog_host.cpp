@@ -35,21 +35,32 @@ QStringList QtNameFilters(const QString& filter) {
     return filters;
 }
 
-std::optional<QString> WidgetDialogHost::AskSaveName(const QString& title, const QString& filter,
-                                                     const QString& proposal) {
+// Qt's dialogs and names that are not UTF-8 (tried with Qt 6.4 and GTK 3.24):
+// - Qt's own dialog lists no entry whose name is not UTF-8 (its directory listing leaves them out), so
+//   such a file cannot be chosen nor such a directory entered.
+// - The GTK dialog lists them ("caf\uFFFD.uue (invalid encoding)") and lets one be chosen, but Qt makes
+//   a text of GTK's bytes, so its path and its URL hold U+FFFD and name another file.
+// - The desktop portal's dialog answers with URLs, which Qt keeps as they come: the bytes survive as
+//   "%XX" in selectedUrls() and are lost only in selectedFiles().
+// A GTK dialog (in the program or behind the portal) matches "*.uue" against the shown name, which
+// ends in "(invalid encoding)", so only a filter such as "*" shows these files at all. A directory or
+// a proposed name reaches every dialog as text, so a dialog cannot start in such a directory.
+// The URLs are therefore what is returned; the window reads the bytes from them as from a drop.
+std::optional<QUrl> WidgetDialogHost::AskSaveName(const QString& title, const QString& filter,
+                                                  const QString& proposal) {
     QFileDialog dialog(nullptr, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(QtNameFilters(filter));
     dialog.selectFile(proposal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) {
         return std::nullopt;
     }
-    return dialog.selectedFiles().constFirst();
+    return dialog.selectedUrls().constFirst();
 }
 
-QStringList WidgetDialogHost::AskOpenFiles(const QString& directory, const QString& filter) {
+QList<QUrl> WidgetDialogHost::AskOpenFiles(const QString& directory, const QString& filter) {
     QFileDialog dialog(nullptr, QStringLiteral("Open"), directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -57,7 +68,7 @@ QStringList WidgetDialogHost::AskOpenFiles(const QString& directory, const QStri
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
-    return dialog.selectedFiles();
+    return dialog.selectedUrls();
 }
 
 void WidgetDialogHost::ShowMessage(const QString& caption, const QString& text) {

@@ -1,6 +1,8 @@
 // The program's DialogHost: Qt's file dialogs and message boxes, each shown application-modal.
 #pragma once
 
+#include <QStringList>
+
 #include "dialog_host.h"
 
 namespace quenbrix {
@@ -11,9 +13,9 @@ QStringList QtNameFilters(const QString& filter);
 
 class WidgetDialogHost final : public DialogHost {
 public:
-    std::optional<QString> AskSaveName(const QString& title, const QString& filter,
-                                       const QString& proposal) override;
-    QStringList AskOpenFiles(const QString& directory, const QString& filter) override;
+    std::optional<QUrl> AskSaveName(const QString& title, const QString& filter,
+                                    const QString& proposal) override;
+    QList<QUrl> AskOpenFiles(const QString& directory, const QString& filter) override;
     void ShowMessage(const QString& caption, const QString& text) override;
     void ShowError(const QString& caption, const QString& text) override;
     int ShowModal(QDialog& dialog) override;

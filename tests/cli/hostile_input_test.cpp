@@ -44,11 +44,15 @@ struct Sandbox {
     std::string Rel(const std::string& path) const { return path.substr(base.path().size()); }
 };
 
-// Decodes `inputName` into the sandbox's output directory; answers to the save question make standard
-// input a terminal.
+// Decodes `inputName` into the sandbox's output directory, with `option` when there is one; answers to
+// the save question make standard input a terminal.
 CliRun Decode(const Sandbox& box, const std::string& inputName, const std::string& answers = {},
-              bool stderrTerminal = false) {
-    return RunCliInMemory({"-o", box.out, inputName}, answers, !answers.empty(), stderrTerminal);
+              bool stderrTerminal = false, const std::string& option = {}) {
+    std::vector<std::string> args = {"-o", box.out, inputName};
+    if (!option.empty()) {
+        args.insert(args.begin(), option);
+    }
+    return RunCliInMemory(args, answers, !answers.empty(), stderrTerminal);
 }
 
 class HostileInput : public ::testing::Test {
@@ -57,7 +61,8 @@ protected:
     void TearDown() override { ::umask(m_savedUmask); }
 
     // Every entry the run added must be one of `created` (names inside the output directory), a plain
-    // file without special bits; nothing else may appear, change or vanish except `replaced`.
+    // file without special bits, under a name that no listing hides and no terminal acts on; nothing
+    // else may appear, change or vanish except `replaced`.
     static void ExpectOnly(const Sandbox& box, const TreeSnapshot& before,
                            const std::set<std::string>& created, const std::set<std::string>& replaced = {}) {
         const TreeSnapshot after = SnapshotTree(box.base.path());
@@ -77,6 +82,11 @@ protected:
         EXPECT_TRUE(changes.removed.empty()) << changes.removed.front();
         for (const std::string& rel : added) {
             ExpectPlainFile(after.at(rel), rel);
+            const std::string name = rel.substr(rel.rfind('/') + 1);
+            EXPECT_NE(name.front(), '.') << rel;
+            EXPECT_TRUE(std::none_of(name.begin(), name.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 32 || c == 127;
+            })) << rel;
         }
         for (const std::string& rel : changed) {
             ExpectPlainFile(after.at(rel), rel);
@@ -91,31 +101,38 @@ private:
     mode_t m_savedUmask = 0;
 };
 
-TEST_F(HostileInput, MemberNamesNeverLeaveTheOutputDirectory) {
+TEST_F(HostileInput, MemberNamesNeverLeaveTheOutputDirectoryNorMakeHiddenFilesInEitherForm) {
     struct Case {
         const char* label;
-        std::string name;  // what the begin line says after "begin 644 "
-        std::string file;  // what appears in the output directory; empty: nothing
-        std::string err;   // with OUT standing for the output directory
+        std::string name;      // what the begin line says after "begin 644 "
+        std::string dosFile;   // what appears in the output directory
+        std::string longFile;  // the same with --long-names
     };
-    const std::string skipped = " exists and was kept\n";
+    const std::string utf8 = "gr\xc3\xbc\xc3\x9f" + std::string("e.txt");  // "grüße.txt"
     const std::vector<Case> cases = {
-        {"parent directories", "../../x", "._x", ""},
-        {"absolute path", "/etc/passwd", "_etc_pas.uud", ""},
-        {"home directory", "~/x", "~_x.uud", ""},
-        {"DOS path", "C:\\DIR\\FILE.TXT", "C__DIR_F.TXT", ""},
-        {"device", "/dev/stdout", "_dev_std.uud", ""},
-        {"NUL in the base", std::string("a\0b", 3), "a_b.uud", ""},
-        {"NUL in the extension", std::string("x.t\0t", 5), "x.t_t", ""},
-        {"CR ends the begin line", "a\rb", "a.uud", ""},
-        {"control characters in the base", "\x01\x02\x1b[0m", "____0m.uud", ""},
-        {"control characters in the extension", "x.\x07\x1b", "x.\x07\x1b", ""},
-        {"300 bytes without a dot in reach", std::string(300, 'L') + ".txt", "LLLLLLLL.uud", ""},
-        {"300 bytes with an early dot", "a." + std::string(298, 'e'), "a." + std::string(97, 'e'), ""},
-        {"dot", ".", "", "Skipped: OUT." + skipped},
-        {"dot dot", "..", "", "Skipped: OUT." + skipped},
-        {"empty name", "", ".uud", ""},
-        {"a name that cleans to nothing", ".:", "", "Skipped: OUT" + skipped},
+        {"parent directories", "../../x", "_._x", "x"},
+        {"parent directories to a system file", "../../etc/passwd", "_._etc_passwd", "passwd"},
+        {"absolute path", "/etc/passwd", "_etc_pas.uud", "passwd"},
+        {"home directory", "~/x", "~_x.uud", "x"},
+        {"DOS path", "C:\\DIR\\FILE.TXT", "C__DIR_F.TXT", "FILE.TXT"},
+        {"device", "/dev/stdout", "_dev_std.uud", "stdout"},
+        {"NUL in the base", std::string("a\0b", 3), "a_b.uud", "a_b"},
+        {"NUL in the extension", std::string("x.t\0t", 5), "x.t_t", "x.t_t"},
+        {"CR ends the begin line", "a\rb", "a.uud", "a"},
+        {"control characters in the base", "\x01\x02\x1b[0m", "____0m.uud", "___[0m"},
+        {"control characters in the extension", "x.\x07\x1b", "x.__", "x.__"},
+        {"an escape sequence that paints the terminal", "esc.\x1b[31mred", "esc._[31mred", "esc._[31mred"},
+        {"UTF-8 letters", utf8, "gr____e.txt", utf8},
+        {"300 bytes without a dot in reach", std::string(300, 'L') + ".txt", "LLLLLLLL.uud",
+         std::string(245, 'L')},
+        {"300 bytes with an early dot", "a." + std::string(298, 'e'), "a." + std::string(97, 'e'),
+         "a." + std::string(243, 'e')},
+        {"a dot file", ".bash_login", "_.bash_login", "_bash_login"},
+        {"dot", ".", "_.", "_"},
+        {"dot dot", "..", "_.", "_"},
+        {"dot and backslash", ".\\", "_", "_"},
+        {"empty name", "", "_.uud", "_"},
+        {"a name that cleans to nothing", ".:", "_", "_:"},
     };
     // Where the names point when taken as paths: none of it may change.
     const char* home = std::getenv("HOME");
@@ -126,23 +143,19 @@ TEST_F(HostileInput, MemberNamesNeverLeaveTheOutputDirectory) {
         targetsBefore.push_back(StateOf(target));
     }
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        Sandbox box;
-        WriteFile(box.in + "in.uue", EncodeMember(c.name, "data of " + std::string(c.label)));
-        const TreeSnapshot before = SnapshotTree(box.base.path());
-        const CliRun run = Decode(box, box.in + "in.uue");
-
-        std::string err = c.err;
-        if (const std::size_t at = err.find("OUT"); at != std::string::npos) {
-            err.replace(at, 3, box.out);
-        }
-        EXPECT_EQ(run.err, err);
-        EXPECT_EQ(run.status, err.empty() ? 0 : 1);
-        EXPECT_EQ(run.out, EmptyStatisticsText());
-        ExpectOnly(box, before, c.file.empty() ? std::set<std::string>{} : std::set<std::string>{c.file});
-        if (!c.file.empty()) {
-            EXPECT_EQ(ReadFile(box.out + c.file), "data of " + std::string(c.label));
+    for (const bool longNames : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (longNames ? ", long names" : ", 8.3 names"));
+            Sandbox box;
+            WriteFile(box.in + "in.uue", EncodeMember(c.name, "data of " + std::string(c.label)));
+            const TreeSnapshot before = SnapshotTree(box.base.path());
+            const CliRun run = Decode(box, box.in + "in.uue", {}, false, longNames ? "--long-names" : "");
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.out, EmptyStatisticsText());
+            const std::string& file = longNames ? c.longFile : c.dosFile;
+            ExpectOnly(box, before, {file});
+            EXPECT_EQ(ReadFile(box.out + file), "data of " + std::string(c.label));
         }
     }
     for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -150,26 +163,37 @@ TEST_F(HostileInput, MemberNamesNeverLeaveTheOutputDirectory) {
     }
 }
 
-TEST_F(HostileInput, WhateverStandsAtTheOutputPathIsKeptUnlessTheUserNamesItAndNeverFollowed) {
+TEST_F(HostileInput, WhateverStandsAtTheOutputPathIsKeptUnlessTheUserOrAnOptionReplacesItAndIsNeverFollowed) {
     enum class Planted { DanglingLink, LinkToFile, Fifo, Directory };
+    // The user refuses or confirms the proposed name, or --existing answers for them.
+    enum class Answer { Refuse, Confirm, Rename, Replace };
     struct Case {
         const char* label;
         Planted planted;
-        bool confirm;     // the user answers with the proposed name itself
-        std::string err;  // with OUT standing for the output path
-        bool writes;      // x.uud becomes the member's plain file
+        Answer answer;
+        std::string err;      // with OUT standing for the output path
+        std::string written;  // the name that receives the member; empty: none
     };
     const std::string ask = "File exists: OUT\nSave as (empty to skip): ";
+    const std::string skipped = "Skipped: OUT exists and was kept\n";
+    const std::string notDeleted = "Error: Output File already exists and could not be deleted.\n";
     const std::vector<Case> cases = {
-        {"dangling link, refused", Planted::DanglingLink, false, "Skipped: OUT exists and was kept\n", false},
-        {"dangling link, replaced", Planted::DanglingLink, true, ask, true},
-        {"link to a file, refused", Planted::LinkToFile, false, "Skipped: OUT exists and was kept\n", false},
-        {"link to a file, replaced", Planted::LinkToFile, true, ask, true},
-        {"FIFO, refused", Planted::Fifo, false, "Skipped: OUT exists and was kept\n", false},
-        {"FIFO, replaced", Planted::Fifo, true, ask, true},
-        {"directory, refused", Planted::Directory, false, "Skipped: OUT exists and was kept\n", false},
-        {"directory, named", Planted::Directory, true,
-         ask + "Error: Output File already exists and could not be deleted.\n", false},
+        {"dangling link, refused", Planted::DanglingLink, Answer::Refuse, skipped, ""},
+        {"dangling link, confirmed", Planted::DanglingLink, Answer::Confirm, ask, "x.uud"},
+        {"dangling link, renamed", Planted::DanglingLink, Answer::Rename, "", "x~1.uud"},
+        {"dangling link, replaced", Planted::DanglingLink, Answer::Replace, "", "x.uud"},
+        {"link to a file, refused", Planted::LinkToFile, Answer::Refuse, skipped, ""},
+        {"link to a file, confirmed", Planted::LinkToFile, Answer::Confirm, ask, "x.uud"},
+        {"link to a file, renamed", Planted::LinkToFile, Answer::Rename, "", "x~1.uud"},
+        {"link to a file, replaced", Planted::LinkToFile, Answer::Replace, "", "x.uud"},
+        {"FIFO, refused", Planted::Fifo, Answer::Refuse, skipped, ""},
+        {"FIFO, confirmed", Planted::Fifo, Answer::Confirm, ask, "x.uud"},
+        {"FIFO, renamed", Planted::Fifo, Answer::Rename, "", "x~1.uud"},
+        {"FIFO, replaced", Planted::Fifo, Answer::Replace, "", "x.uud"},
+        {"directory, refused", Planted::Directory, Answer::Refuse, skipped, ""},
+        {"directory, confirmed", Planted::Directory, Answer::Confirm, ask + notDeleted, ""},
+        {"directory, renamed", Planted::Directory, Answer::Rename, "", "x~1.uud"},
+        {"directory, never replaced", Planted::Directory, Answer::Replace, notDeleted, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -193,24 +217,33 @@ TEST_F(HostileInput, WhateverStandsAtTheOutputPathIsKeptUnlessTheUserNamesItAndN
         // A second member shows whether the run went on.
         WriteFile(box.in + "in.uue", EncodeMember("x", "member data") + EncodeMember("next", "more"));
         const TreeSnapshot before = SnapshotTree(box.base.path());
-        const CliRun run = Decode(box, box.in + "in.uue", c.confirm ? path + "\n" : "");
+        const std::string option = c.answer == Answer::Rename    ? "--existing=rename"
+                                   : c.answer == Answer::Replace ? "--existing=replace"
+                                                                 : "";
+        const CliRun run =
+            Decode(box, box.in + "in.uue", c.answer == Answer::Confirm ? path + "\n" : "", false, option);
 
         std::string err = c.err;
         for (std::size_t at; (at = err.find("OUT")) != std::string::npos;) {
             err.replace(at, 3, path);
         }
         EXPECT_EQ(run.err, err);
-        EXPECT_EQ(run.status, c.writes ? 0 : 1);
+        EXPECT_EQ(run.status, c.written.empty() ? 1 : 0);
         EXPECT_EQ(run.out, EmptyStatisticsText());
-        // Naming a directory stops the run, so the next member is not written then.
-        const bool runStopped = c.planted == Planted::Directory && c.confirm;
         std::set<std::string> created;
-        if (!runStopped) {
+        // Naming a directory stops the run, so the next member is not written then.
+        if (!(c.planted == Planted::Directory && c.answer == Answer::Confirm)) {
             created.insert("next.uud");
         }
-        ExpectOnly(box, before, created, c.writes ? std::set<std::string>{"x.uud"} : std::set<std::string>{});
-        if (c.writes) {
-            EXPECT_EQ(ReadFile(path), "member data");
+        std::set<std::string> replaced;
+        if (c.written == "x.uud") {
+            replaced.insert(c.written);
+        } else if (!c.written.empty()) {
+            created.insert(c.written);
+        }
+        ExpectOnly(box, before, created, replaced);
+        if (!c.written.empty()) {
+            EXPECT_EQ(ReadFile(box.out + c.written), "member data");
         }
         EXPECT_EQ(ReadFile(box.outside + "target"), "a file outside the output directory");
         EXPECT_FALSE(Exists(box.outside + "nowhere"));
@@ -262,6 +295,7 @@ TEST_F(HostileInput, HugeAndNulInputsEndWithTheStatisticsAndWriteOnlyTheirMember
         void (*make)(const std::string& path);
         std::set<std::string> created;
         std::string output;  // of the one created file
+        std::string notice;  // with IN standing for the input file
     };
     const std::vector<Case> cases = {
         {"a line of 100 MiB without a line end",
@@ -275,13 +309,19 @@ TEST_F(HostileInput, HugeAndNulInputsEndWithTheStatisticsAndWriteOnlyTheirMember
              ::close(fd);
          },
          {"long.uud"},
-         hugeOutput},
-        {"a file of NUL bytes", [](const std::string& path) { WriteSparseFile(path, 64 << 20, ""); }, {}, ""},
+         hugeOutput,
+         "Member long.uud has no end line; it may be incomplete.\n"},
+        {"a file of NUL bytes",
+         [](const std::string& path) { WriteSparseFile(path, 64 << 20, ""); },
+         {},
+         "",
+         "No member found in IN.\n"},
         {"NUL bytes inside a member",
          [](const std::string& path) {
              WriteFile(path, "begin 644 n\n" + std::string(100000, '\0') + "\nend\n");
          },
          {"n.uud"},
+         "",
          ""},
     };
     for (const Case& c : cases) {
@@ -290,8 +330,12 @@ TEST_F(HostileInput, HugeAndNulInputsEndWithTheStatisticsAndWriteOnlyTheirMember
         c.make(box.in + "in.uue");
         const TreeSnapshot before = SnapshotTree(box.base.path());
         const CliRun run = Decode(box, box.in + "in.uue");
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.err, "");
+        std::string notice = c.notice;
+        if (const std::size_t at = notice.find("IN"); at != std::string::npos) {
+            notice.replace(at, 2, box.in + "in.uue");
+        }
+        EXPECT_EQ(run.status, notice.empty() ? 0 : 1);
+        EXPECT_EQ(run.err, notice);
         EXPECT_EQ(run.out, EmptyStatisticsText());
         ExpectOnly(box, before, c.created);
         for (const std::string& name : c.created) {
@@ -304,8 +348,8 @@ TEST_F(HostileInput, ADeviceThatNeverEndsIsReadAsTheEmptyFileItsSizeSays) {
     Sandbox box;
     const TreeSnapshot before = SnapshotTree(box.base.path());
     const CliRun run = Decode(box, "/dev/zero");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "No member found in /dev/zero.\n");
     EXPECT_EQ(run.out, EmptyStatisticsText());
     ExpectOnly(box, before, {});
 }

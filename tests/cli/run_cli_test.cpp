@@ -63,7 +63,17 @@ private:
 
 TEST(RunCli, RejectsBadCommandLinesWithTheUsageLine) {
     const std::vector<std::vector<std::string>> bad = {
-        {}, {"-x", "a.uue"}, {"--frobnicate"}, {"-o"}, {"-o", "dir"}, {"-o", "", "a.uue"}, {"--join"},
+        {},
+        {"-x", "a.uue"},
+        {"--frobnicate"},
+        {"-o"},
+        {"-o", "dir"},
+        {"-o", "", "a.uue"},
+        {"--existing", "a.uue"},
+        {"--existing=", "a.uue"},
+        {"--existing=maybe", "a.uue"},
+        {"--long-names"},
+        {"--join"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
@@ -193,14 +203,16 @@ TEST(RunCli, StatusLinesHeldInTheOutputBufferKeepTheirPlaceAmongMessagesAndProgr
 }
 
 TEST(RunCli, ATerminalNeverReceivesControlCharactersFromTheInput) {
+    // A file name can carry an escape sequence into a message or a notice.
     TempDir dir;
-    TempDir out;
-    // The extension keeps its characters, so a hostile name can carry an escape sequence.
-    WriteFile(dir / "in.uue", EncodeMember("x.\x1b]0;owned\x07", "data"));
-    const CliRun run = RunCliInMemory({"-o", out / "missing", dir / "in.uue"}, "", false, true);
+    const std::string hostile = dir / "in\x1b]0;owned\x07";
+    WriteFile(hostile + ".uue", "no member in here\n");
+    const CliRun run = RunCliInMemory({hostile + ".uue", hostile + ".missing"}, "", false, true);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.find('\x07'), std::string::npos);
-    EXPECT_NE(run.err.find("x.?]0;owned? for Write."), std::string::npos);
+    const std::string shown = dir / "in?]0;owned?";
+    EXPECT_NE(run.err.find("No member found in " + shown + ".uue."), std::string::npos);
+    EXPECT_NE(run.err.find("File: " + shown + ".missing not Found."), std::string::npos);
 }
 
 TEST(RunCli, VersionNamesTheProgramAndDecodesNothing) {

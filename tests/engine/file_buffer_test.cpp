@@ -1,5 +1,6 @@
 #include "file_buffer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "faulty_file_system.h"
+#include "forwarding_file_system.h"
 #include "recording_view.h"
 #include "temp_dir.h"
+#include "tree_snapshot.h"
 #include "uu_fixtures.h"
 
 namespace quenbrix::test {
@@ -195,29 +198,45 @@ TEST(FileBufferTextWrite, EndsEachNonEmptyPieceWithCrLf) {
     EXPECT_EQ(ReadFile(dir / "out"), "ab\r\nc\r\n");
 }
 
-TEST(FileBufferOpen, WriteModeTruncatesAnExistingFileAndReadModeCreatesNothing) {
+TEST(FileBufferOpen, WriteModeNeverOpensWhatAlreadyStandsAtTheNameAndReadModeCreatesNothing) {
     TempDir dir;
     WriteFile(dir / "old", "previous contents");
+    ASSERT_EQ(::mkdir((dir / "subdir").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink((dir / "old").c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    const TreeSnapshot before = SnapshotTree(dir.path());
     RecordingView view;
     PosixFileSystem files;
     TFileBuffer output(view, files);
     output.SetMode(FileAccess::Write, FileContent::Raw);
-    output.OpenFile(dir / "old");
+    for (const char* name : {"old", "subdir", "link", "dangling", "fifo"}) {
+        SCOPED_TRACE(name);
+        output.OpenFile(dir / name);
+        EXPECT_FALSE(output.IsOpen);
+        EXPECT_TRUE(output.NameTaken);
+    }
+    EXPECT_TRUE(view.Messages().empty());
+    EXPECT_EQ(SnapshotTree(dir.path()), before);
+
+    // A free name is created, and NameTaken goes back to false.
+    output.OpenFile(dir / "new");
+    EXPECT_TRUE(output.IsOpen);
+    EXPECT_FALSE(output.NameTaken);
     output.WriteData("new");
     output.CloseFile();
-    EXPECT_EQ(ReadFile(dir / "old"), "new");
+    EXPECT_EQ(ReadFile(dir / "new"), "new");
 
     TFileBuffer input(view, files);
     input.OpenFile(dir / "missing");
     EXPECT_FALSE(input.IsOpen);
+    EXPECT_FALSE(input.NameTaken);
     EXPECT_FALSE(Exists(dir / "missing"));
 }
 
 TEST(FileBufferOpen, ReportsEachFailedOpenOnceAndStaysClosed) {
     TempDir dir;
-    ASSERT_EQ(::mkdir((dir / "subdir").c_str(), 0755), 0);
-    WriteFile(dir / "target", "keep me");
-    ASSERT_EQ(::symlink((dir / "target").c_str(), (dir / "link").c_str()), 0);
+    WriteFile(dir / "file", "a file, not a directory");
     struct Case {
         std::string path;
         bool read;
@@ -225,8 +244,7 @@ TEST(FileBufferOpen, ReportsEachFailedOpenOnceAndStaysClosed) {
     const std::vector<Case> cases = {
         {dir / "missing", true},
         {dir / "no/such/dir/file", false},
-        {dir / "subdir", false},
-        {dir / "link", false},  // a planted link must not redirect the write
+        {dir / "file/below", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -241,7 +259,6 @@ TEST(FileBufferOpen, ReportsEachFailedOpenOnceAndStaysClosed) {
         buffer.CloseFile();  // does nothing
         EXPECT_EQ(view.Messages().size(), 1u);
     }
-    EXPECT_EQ(ReadFile(dir / "target"), "keep me");
 }
 
 TEST(FileBufferOpen, ReadingOrSizingAClosedFileThrows) {
@@ -252,6 +269,18 @@ TEST(FileBufferOpen, ReadingOrSizingAClosedFileThrows) {
     EXPECT_THROW(buffer.FileSize(), std::logic_error);
 }
 
+// A file whose name holds "full" is created as /dev/full, whose every write fails with the kernel's own
+// ENOSPC (the device itself can no longer be opened as an output: outputs are always new files).
+class FullDiskFileSystem final : public ForwardingFileSystem {
+public:
+    int OpenForWrite(const std::string& path) override {
+        if (path.find("full") == std::string::npos) {
+            return ForwardingFileSystem::OpenForWrite(path);
+        }
+        return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    }
+};
+
 TEST(FileBufferWriteFailure, AFullDiskCostsOneMessageAndTheNextFileIsWrittenNormally) {
     // Writing behind reports the failure later, but no less: one message, and nothing of the failed
     // file's state left to spoil the next one.
@@ -259,11 +288,11 @@ TEST(FileBufferWriteFailure, AFullDiskCostsOneMessageAndTheNextFileIsWrittenNorm
         SCOPED_TRACE(writeBehind ? "writing behind" : "writing at once");
         TempDir dir;
         RecordingView view;
-        PosixFileSystem files;
+        FullDiskFileSystem files;
         TFileBuffer output(view, files);
         output.SetMode(FileAccess::Write, FileContent::Raw);
         output.WriteBehind = writeBehind;
-        output.OpenFile("/dev/full");
+        output.OpenFile(dir / "full");
         ASSERT_TRUE(output.IsOpen);
         // About thirty blocks after those written at once before the helper starts.
         const std::size_t pieces = (TFileBuffer::kBlocksBeforeWriteBehind + 30) * BlockSize / 200;

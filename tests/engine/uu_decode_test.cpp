@@ -13,6 +13,7 @@
 
 #include "fake_clock.h"
 #include "faulty_file_system.h"
+#include "forwarding_file_system.h"
 #include "recording_view.h"
 #include "statistics_block.h"
 #include "temp_dir.h"
@@ -34,8 +35,10 @@ struct DecodeFixture {
         Run(dir / "in.uue", deCodeToDir);
     }
     void Run(const std::string& fileName, const std::string& deCodeToDir = "Default") {
-        UUDecode(fileName, deCodeToDir, DecodeEnv{view, clock, files});
+        result = UUDecode(fileName, deCodeToDir, DecodeEnv{view, clock, files}, options);
     }
+    DecodeOptions options;
+    DecodeResult result;
     // Every file of the directory but the input, with its contents.
     std::map<std::string, std::string> Outputs(const std::string& path = {}) const {
         std::map<std::string, std::string> outputs;
@@ -169,6 +172,44 @@ TEST(UUDecode, ABase64MemberIsNamedAskedAboutAndReportedLikeAUuMember) {
               (std::vector<std::string>{"Skipping: longfile.txt", "Decoding: C__DIR_P.GIF"}));
 }
 
+TEST(UUDecode, ReportsTheMembersItMetAndWhichOfThemHadNoEndLine) {
+    const auto unended = [](const std::string& name) { return EncodeMemberWithoutEnd(name, "some data"); };
+    struct Case {
+        const char* name;
+        std::string input;
+        bool existingA;  // a.uud exists, and the save question is refused
+        int begun;
+        int ended;
+        int skipped;
+        std::vector<std::string> unended;
+    };
+    const std::vector<Case> cases = {
+        {"no member", "From: someone\n\njust prose\nend\n", false, 0, 0, 0, {}},
+        {"two whole members", EncodeMember("a", "x") + EncodeMember("b", "y"), false, 2, 2, 0, {}},
+        {"closed by the next begin line", unended("a") + EncodeMember("b", "y"), false, 2, 1, 0, {"a.uud"}},
+        {"closed by the end of the input", EncodeMember("b", "y") + unended("a"), false, 2, 1, 0, {"a.uud"}},
+        {"skipped members were not written", unended("a") + unended("a"), true, 2, 0, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture f;
+        if (c.existingA) {
+            WriteFile(f.dir / "a.uud", "old");
+            f.view.saveAnswers = {std::nullopt, std::nullopt};
+        }
+        f.Decode(c.input);
+        EXPECT_EQ(f.view.unexpectedQuestions, 0);
+        EXPECT_TRUE(f.result.inputRead);
+        EXPECT_EQ(f.result.membersBegun, c.begun);
+        EXPECT_EQ(f.result.membersEnded, c.ended);
+        EXPECT_EQ(f.result.membersSkipped, c.skipped);
+        EXPECT_EQ(f.result.unended, c.unended);
+    }
+    DecodeFixture missing;
+    missing.Run(missing.dir / "missing.uue");
+    EXPECT_FALSE(missing.result.inputRead);
+}
+
 TEST(UUDecode, AsksBeforeReplacingAnExistingFile) {
     const std::string data = RandomBytes(200, 4);
     const std::string input = EncodeMember("PICTURE.ZIP", data);
@@ -225,6 +266,76 @@ TEST(UUDecode, AsksBeforeReplacingAnExistingFile) {
                   std::vector<std::string>{"Error: Output File already exists and could not be deleted."});
         EXPECT_FALSE(Exists(f.dir / "later.bin"));
         EXPECT_EQ(f.view.StatusLines(), EmptyStatisticsLines());
+    }
+}
+
+// Another program that writes a file at `path` just before the run's `nth` create of that path: the
+// name appears between the run's existence check and its create.
+class RacingFileSystem final : public ForwardingFileSystem {
+public:
+    RacingFileSystem(std::string path, int nth) : m_path(std::move(path)), m_nth(nth) {}
+    int OpenForWrite(const std::string& path) override {
+        if (path == m_path && ++m_creates == m_nth) {
+            WriteFile(path, "the other program's file");
+        }
+        return ForwardingFileSystem::OpenForWrite(path);
+    }
+
+private:
+    std::string m_path;
+    int m_nth;
+    int m_creates = 0;
+};
+
+TEST(UUDecode, ANameTakenBetweenCheckAndCreateIsAnExistingFileAndNeverTruncated) {
+    const std::string racer = "the other program's file";
+    struct Case {
+        const char* name;
+        bool existsBefore;  // x.bin exists before the run, so the user is asked first
+        int raceAt;         // which create of x.bin the other program comes before
+        ExistingOutput existing;
+        std::vector<std::optional<std::string>> answers;  // "X" stands for the path of x.bin
+        std::map<std::string, std::string> outputs;
+    };
+    const std::vector<Case> cases = {
+        {"asked and refused", false, 1, ExistingOutput::Ask, {std::nullopt}, {{"x.bin", racer}}},
+        {"asked and confirmed", false, 1, ExistingOutput::Ask, {"X"}, {{"x.bin", "member"}}},
+        {"asked again after a confirmed name was cleared",
+         true,
+         1,
+         ExistingOutput::Ask,
+         {"X", std::nullopt},
+         {{"x.bin", racer}}},
+        {"renamed", false, 1, ExistingOutput::Rename, {}, {{"x.bin", racer}, {"x~1.bin", "member"}}},
+        {"replaced", false, 1, ExistingOutput::Replace, {}, {{"x.bin", "member"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "x.bin";
+        if (c.existsBefore) {
+            WriteFile(path, "an older x.bin");
+        }
+        WriteFile(dir / "in.uue", EncodeMember("x.bin", "member"));
+        RecordingView view;
+        for (const auto& answer : c.answers) {
+            view.saveAnswers.push_back(answer == "X" ? std::optional<std::string>(path) : answer);
+        }
+        FakeClock clock;
+        RacingFileSystem files(path, c.raceAt);
+        DecodeOptions options;
+        options.existing = c.existing;
+        UUDecode(dir / "in.uue", "Default", DecodeEnv{view, clock, files}, options);
+        std::map<std::string, std::string> outputs;
+        for (const std::string& name : ListDir(dir.path())) {
+            if (name != "in.uue") {
+                outputs[name] = ReadFile(dir / name);
+            }
+        }
+        EXPECT_EQ(outputs, c.outputs);
+        EXPECT_EQ(view.Only("ask: ").size(), c.answers.size());
+        EXPECT_EQ(view.unexpectedQuestions, 0);
+        EXPECT_TRUE(view.Messages().empty());
     }
 }
 
@@ -332,16 +443,17 @@ TEST(UUDecode, HostileMemberNamesStayInsideTheDestination) {
     for (const std::string& name : names) {
         input += EncodeMember(name, "payload of " + name);
     }
-    f.view.saveAnswers = {std::nullopt, std::nullopt};  // "." and ".." name the directory itself
+    f.view.saveAnswers = {std::nullopt};  // "." and ".." both become "_."
     f.Decode(input, dest.path());
     EXPECT_EQ(ListDir(f.dir.path()), std::vector<std::string>{"in.uue"});
     // The 300-character name is cut with its begin line at 255 characters, so its dot is lost.
-    const std::vector<std::string> expected = {"._x",          ".uud",    "C__DIR_F.TXT",
-                                               "LLLLLLLL.uud", "__.uud",  "_dev_std.uud",
-                                               "_etc_pas.uud", "a_b.uud", "~_x.uud"};
+    const std::vector<std::string> expected = {"C__DIR_F.TXT", "LLLLLLLL.uud", "_.",           "_._x",
+                                               "_.uud",        "__.uud",       "_dev_std.uud", "_etc_pas.uud",
+                                               "a_b.uud",      "~_x.uud"};
     EXPECT_EQ(ListDir(dest.path()), expected);
-    EXPECT_EQ(ReadFile(dest / "._x"), "payload of ../../x");
-    EXPECT_EQ(f.view.Only("ask: ").size(), 2u);
+    EXPECT_EQ(ReadFile(dest / "_._x"), "payload of ../../x");
+    EXPECT_EQ(ReadFile(dest / "_."), "payload of .");
+    EXPECT_EQ(f.view.Only("ask: ").size(), 1u);
     EXPECT_EQ(f.view.unexpectedQuestions, 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -143,14 +144,22 @@ TEST(MemberFileName, CleansTheNameAfterTheLastSpace) {
         {"C:\\DIR\\FILE.TXT", "C__DIR_F.TXT"},
         {"DIR.X\\FILE", "DIR"},
         {"readme.html", "readme.html"},
-        {"./file.txt", ".txt"},
         {"a.b/c", "a.b_c"},
-        {"", ".uud"},
-        {"../../x", "._x"},
         {"/etc/passwd", "_etc_pas.uud"},
         {"~/x", "~_x.uud"},
         {std::string("ab\0c.t\0x", 8), std::string("ab_c.t_x")},
         {"\x1b[31m.txt", "__31m.txt"},
+        // An empty base becomes "_", so that no name is hidden or names the destination itself.
+        {"./file.txt", "_.txt"},
+        {"", "_.uud"},
+        {"..", "_."},
+        {".\\", "_"},
+        {"../../etc/passwd", "_._etc_passwd"},
+        {".bash_login", "_.bash_login"},
+        // Control characters in the extension become "_"; every other byte stays.
+        {"esc.\x1b[31mred", "esc._[31mred"},
+        {"x.\x01\x1f\x7f", "x.___"},
+        {"x.gr\xc3\xbc\xc3\x9f", "x.gr\xc3\xbc\xc3\x9f"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,14 +176,100 @@ TEST(MemberFileName, OnlyTheFirst99CharactersOfTheNameCount) {
     EXPECT_EQ(MemberFileName(far), "aaaaaaaa.uud");
 }
 
-TEST(MakeDosName, NeverYieldsAPathOrAnEmbeddedNul) {
+// One file name that no directory listing hides and no terminal acts on.
+void ExpectSafeFileName(const std::string& file) {
+    ASSERT_FALSE(file.empty());
+    EXPECT_NE(file.front(), '.');
+    EXPECT_EQ(file.find('/'), std::string::npos);
+    EXPECT_TRUE(std::none_of(file.begin(), file.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }));
+}
+
+TEST(MemberNames, NeitherFormEverYieldsAPathADotFileOrAControlCharacter) {
+    // Random names, with dots, slashes and backslashes made common.
     for (std::uint32_t seed = 0; seed < 2000; ++seed) {
-        const std::string name = RandomBytes(seed % 40, seed);
-        const std::string file = MakeDosName(name);
-        ASSERT_EQ(file.find('/'), std::string::npos) << seed;
-        ASSERT_EQ(file.find('\0'), std::string::npos) << seed;
-        ASSERT_LE(file.find_first_of('.') == std::string::npos ? file.size() : file.find('.'),
-                  kMaxBaseLength);
+        std::string name = RandomBytes(seed % 40, seed);
+        for (std::size_t i = 0; i < name.size(); i += 3) {
+            name[i] = "./\\"[static_cast<unsigned char>(name[i]) % 3];
+        }
+        SCOPED_TRACE(seed);
+        const std::string dos = MakeDosName(name);
+        ExpectSafeFileName(dos);
+        EXPECT_LE(dos.find('.') == std::string::npos ? dos.size() : dos.find('.'), kMaxBaseLength);
+        const std::string longName = LongFileName(name);
+        ExpectSafeFileName(longName);
+        EXPECT_LE(longName.size(), kMaxLongName);
+        for (const int number : {1, 10, 12345}) {
+            ExpectSafeFileName(NumberedName(dos, number, false));
+            ExpectSafeFileName(NumberedName(longName, number, true));
+        }
+    }
+}
+
+TEST(LongFileName, KeepsTheMembersOwnNameAsFarAsItIsSafe) {
+    struct Case {
+        std::string name;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        {"Helvetica10.bf", "Helvetica10.bf"},
+        {"archive.tar.gz", "archive.tar.gz"},
+        {"README", "README"},
+        {"gr\xc3\xbc\xc3\x9f e.txt", "gr\xc3\xbc\xc3\x9f e.txt"},  // UTF-8 letters and spaces stay
+        {"../../etc/passwd", "passwd"},
+        {"C:\\DIR\\FILE.TXT", "FILE.TXT"},
+        {"dir/", "_"},
+        {"", "_"},
+        {".", "_"},
+        {"..", "_"},
+        {"...", "_.."},
+        {".bash_login", "_bash_login"},
+        {"esc\x1b[31m.t\x7fx\x01", "esc_[31m.t_x_"},
+        {std::string("a\0b.c", 5), "a_b.c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LongFileName(c.name), c.file);
+    }
+}
+
+TEST(LongFileName, CutsALongNameBeforeItsExtension) {
+    EXPECT_EQ(LongFileName(std::string(300, 'b') + ".tar.gz"), std::string(255 - 3, 'b') + ".gz");
+    EXPECT_EQ(LongFileName(std::string(300, 'b')), std::string(255, 'b'));
+    // An extension too long to keep whole still leaves one character of the base: never a dot file.
+    EXPECT_EQ(LongFileName("b." + std::string(300, 'e')), "b." + std::string(253, 'e'));
+}
+
+TEST(LongMemberFileName, TakesTheNameAfterTheLastSpaceWithoutCuttingItTo99) {
+    const std::string name = std::string(150, 'N') + ".txt";
+    EXPECT_EQ(LongMemberFileName("begin 644 " + name), name);
+    EXPECT_EQ(LongMemberFileName("begin 644 "), "_");
+    EXPECT_EQ(LongMemberFileName("begin 644 ./.profile"), "_profile");
+}
+
+TEST(NumberedName, PutsTheNumberBeforeTheExtensionAndKeeps83NamesAt8) {
+    struct Case {
+        std::string file;
+        int number;
+        bool longName;
+        std::string numbered;
+    };
+    const std::vector<Case> cases = {
+        {"Helvetic.bf", 1, false, "Helvet~1.bf"},
+        {"Helvetic.bf", 12, false, "Helve~12.bf"},
+        {"ab.txt", 3, false, "ab~3.txt"},
+        {"README.uud", 2, false, "README~2.uud"},
+        {"_", 1, false, "_~1"},
+        {"Helvetica10.bf", 1, true, "Helvetica10~1.bf"},
+        {"archive.tar.gz", 2, true, "archive.tar~2.gz"},
+        {"README", 1, true, "README~1"},
+        // Only where the limit of one name forces it is a long base cut.
+        {std::string(250, 'b') + ".gz", 7, true, std::string(250, 'b') + "~7.gz"},
+        {std::string(252, 'b') + ".gz", 7, true, std::string(250, 'b') + "~7.gz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.substr(0, 20));
+        EXPECT_EQ(NumberedName(c.file, c.number, c.longName), c.numbered);
     }
 }
 

@@ -1,14 +1,19 @@
 #include "ini_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings_store.h"
@@ -30,6 +35,10 @@ public:
     int ReadAll(const std::string& path, std::string& bytes, mode_t& permissions) override {
         return Fails(IniOp::Read) ? EIO : m_real.ReadAll(path, bytes, permissions);
     }
+    int ReadLink(const std::string& path, std::string& target) override {
+        return m_real.ReadLink(path, target);
+    }
+    bool MayWrite(const std::string& path) override { return m_real.MayWrite(path); }
     int CreateNew(const std::string& path, std::optional<mode_t> permissions) override {
         createdNames.push_back(path);
         if (beforeCreate) {
@@ -49,6 +58,10 @@ public:
         return Fails(IniOp::Rename) ? (errno = EIO, false) : m_real.Rename(from, to);
     }
     bool Remove(const std::string& path) override { return m_real.Remove(path); }
+    std::vector<std::string> ListNames(const std::string& directory) override {
+        return m_real.ListNames(directory);
+    }
+    bool RemoveIfUnused(const std::string& path) override { return m_real.RemoveIfUnused(path); }
 
 private:
     static std::size_t Index(IniOp op) { return static_cast<std::size_t>(op); }
@@ -333,6 +346,212 @@ TEST(TIniFile, FailedWriteThrowsTheMessageAndLeavesTheOldFileAndNoTemporaryFile)
             EXPECT_EQ(ReadFile(path), "; hand-made\r\n[Position]\r\nTop=5\r\n");
         }
     }
+}
+
+// A read-only file is the user's way of keeping their settings: the save fails as a failed write does.
+// Root may write any file, so the test is on the permission bits, not on what the system allows.
+TEST(TIniFile, AFileWithoutAnyWriteBitIsNotReplaced) {
+    struct Case {
+        mode_t mode;
+        bool replaced;
+    };
+    const Case cases[] = {{0444, false}, {0400, false}, {0555, false}, {0000, false},
+                          {0644, true},  {0600, true},  {0464, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode));
+        TempDir dir;
+        const std::string path = dir / "q.INI";
+        WriteFile(path, "[Position]\nTop=1\n");
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        std::string error;
+        try {
+            TIniFile(path).WriteInteger("Position", "Top", 2);
+        } catch (const IniWriteError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.replaced ? "" : "Unable to write to " + path);
+        EXPECT_EQ(ReadFile(path), c.replaced ? "[Position]\nTop=2\n" : "[Position]\nTop=1\n");
+        EXPECT_EQ(PermissionsOf(path), c.mode);
+        EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"q.INI"});
+    }
+}
+
+// A user who may write the directory but not the file (someone else's, mode 0644) must not replace it
+// by the rename, which only the directory's permission governs; a file they may write they replace.
+TEST(TIniFile, AnotherUsersFileIsNotReplacedThroughAWritableDirectory) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    struct Case {
+        mode_t mode;
+        bool replaced;
+    };
+    for (const Case c : {Case{0644, false}, Case{0666, true}}) {
+        SCOPED_TRACE(std::to_string(c.mode));
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+        const std::string path = dir / "q.INI";
+        WriteFile(path, "[Position]\nTop=1\n");
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            constexpr uid_t kNobody = 65534;
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+                ::_exit(3);
+            }
+            try {
+                TIniFile(path).WriteInteger("Position", "Top", 2);
+            } catch (const IniWriteError&) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.replaced ? 0 : 2);
+        EXPECT_EQ(ReadFile(path), c.replaced ? "[Position]\nTop=2\n" : "[Position]\nTop=1\n");
+        EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"q.INI"});
+    }
+}
+
+// A settings file kept elsewhere through a link: the link stays, the file it leads to gets the value,
+// and the temporary file is made beside that file, where the rename can be atomic.
+TEST(TIniFile, ASymbolicLinkIsWrittenThroughAndKept) {
+    struct Case {
+        const char* name;
+        // Links to make, in order, each as name and link text; "q.INI" is the settings file.
+        std::vector<std::pair<const char*, const char*>> links;
+        const char* target;  // the file that must get the value, in the test directory
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"absolute link", {{"q.INI", "ABS/real/q.INI"}}, "real/q.INI", true},
+        {"relative link", {{"q.INI", "real/settings.ini"}}, "real/settings.ini", true},
+        {"link to a link", {{"q.INI", "hop"}, {"hop", "real/q.INI"}}, "real/q.INI", true},
+        {"link into a linked directory's parent", {{"q.INI", "real/../real/q.INI"}}, "real/q.INI", true},
+        {"dangling link", {{"q.INI", "real/new.INI"}}, "real/new.INI", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(::mkdir((dir / "real").c_str(), 0755), 0);
+        const std::string target = dir / c.target;
+        if (c.targetExists) {
+            WriteFile(target, "; mine\n[Position]\nTop=1\n");
+            ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        }
+        std::vector<std::pair<std::string, std::string>> made;
+        for (const auto& [name, text] : c.links) {
+            std::string linkText = text;
+            if (linkText.rfind("ABS/", 0) == 0) {
+                linkText = dir / linkText.substr(4);
+            }
+            ASSERT_EQ(::symlink(linkText.c_str(), (dir / name).c_str()), 0);
+            made.emplace_back(dir / name, linkText);
+        }
+        FaultyIniFileSystem files;
+        TIniFile(dir / "q.INI", files).WriteInteger("Position", "Top", 2);
+
+        EXPECT_EQ(ReadFile(target), c.targetExists ? "; mine\n[Position]\nTop=2\n" : "[Position]\nTop=2\n");
+        if (c.targetExists) {
+            EXPECT_EQ(PermissionsOf(target), 0640u);
+        }
+        for (const auto& [link, text] : made) {
+            std::string kept;
+            EXPECT_EQ(PosixIniFileSystem().ReadLink(link, kept), 0) << link << " is no longer a link";
+            EXPECT_EQ(kept, text);
+        }
+        ASSERT_EQ(files.createdNames.size(), 1u);
+        EXPECT_EQ(files.createdNames[0].rfind(dir / "real/.", 0), 0u) << files.createdNames[0];
+        EXPECT_EQ(ListDir(dir / "real").size(), 1u) << "a temporary file was left";
+    }
+}
+
+TEST(TIniFile, ALinkLoopFailsAndChangesNothing) {
+    TempDir dir;
+    ASSERT_EQ(::symlink("b", (dir / "q.INI").c_str()), 0);
+    ASSERT_EQ(::symlink("q.INI", (dir / "b").c_str()), 0);
+    try {
+        TIniFile(dir / "q.INI").WriteInteger("Position", "Top", 2);
+        ADD_FAILURE() << "no error";
+    } catch (const IniWriteError& error) {
+        EXPECT_EQ(error.what(), "Unable to write to " + (dir / "q.INI"));
+    }
+    EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"b", "q.INI"}));
+}
+
+// A save killed before its rename leaves its temporary file; the next save removes such files, and
+// nothing else: no other name, no file that another save is writing (it holds the lock), no link or
+// directory that only looks like one.
+TEST(TIniFile, AWriteRemovesOnlyTheUnusedTemporariesOfItsOwnFile) {
+    TempDir dir;
+    WriteFile(dir / "q.INI", "[Position]\nTop=1\n");
+    WriteFile(dir / "victim", "precious");
+    const std::vector<std::string> leftOver = {".q.INI.AbCdEfGh12", ".q.INI.0000000000"};
+    const std::vector<std::string> kept = {
+        ".q.INI.AbCdEfGh1",    // one letter short
+        ".q.INI.AbCdEfGh123",  // one too many
+        ".q.INI.AbCdEfGh1-",   // not one of the letters
+        ".Q.INI.AbCdEfGh12",   // another file's
+        "q.INI.AbCdEfGh12",    // not hidden
+        ".q.INI.InUseByASav",  // being written by a save that holds its lock
+        ".q.INI.ADirectory",   // a directory
+        ".q.INI.LinkToFile",   // a link, to a file that must survive
+    };
+    for (const std::string& name : leftOver) {
+        WriteFile(dir / name, "half a save");
+    }
+    for (const std::string& name : kept) {
+        if (name == ".q.INI.ADirectory") {
+            ASSERT_EQ(::mkdir((dir / name).c_str(), 0700), 0);
+        } else if (name == ".q.INI.LinkToFile") {
+            ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / name).c_str()), 0);
+        } else {
+            WriteFile(dir / name, "someone's");
+        }
+    }
+    const int inUse = ::open((dir / ".q.INI.InUseByASav").c_str(), O_RDONLY);
+    ASSERT_GE(inUse, 0);
+    ASSERT_EQ(::flock(inUse, LOCK_EX), 0);
+
+    TIniFile(dir / "q.INI").WriteInteger("Position", "Top", 2);
+    ::close(inUse);
+
+    EXPECT_EQ(ReadFile(dir / "q.INI"), "[Position]\nTop=2\n");
+    std::vector<std::string> expected = kept;
+    expected.push_back("q.INI");
+    expected.push_back("victim");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ListDir(dir.path()), expected);
+    EXPECT_EQ(ReadFile(dir / "victim"), "precious");
+}
+
+// Without the lock, one save's tidying up could take away the file another save is writing.
+TEST(PosixIniFileSystem, ACreatedFileIsInUseUntilItIsClosed) {
+    TempDir dir;
+    PosixIniFileSystem files;
+    const int fd = files.CreateNew(dir / ".q.INI.AbCdEfGh12", std::nullopt);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(files.RemoveIfUnused(dir / ".q.INI.AbCdEfGh12"));
+    EXPECT_TRUE(Exists(dir / ".q.INI.AbCdEfGh12"));
+    EXPECT_TRUE(files.Close(fd));
+    EXPECT_TRUE(files.RemoveIfUnused(dir / ".q.INI.AbCdEfGh12"));
+    EXPECT_FALSE(Exists(dir / ".q.INI.AbCdEfGh12"));
+}
+
+// Several values are one replacement: one that cannot be stored, even the last, stops all of them.
+TEST(TIniFile, WriteValuesWritesAllOrNone) {
+    TempDir dir;
+    const std::string path = dir / "q.INI";
+    WriteFile(path, "[Position]\nTop=1\nLeft=2\n");
+    TIniFile ini(path);
+    EXPECT_THROW(ini.WriteValues(
+                     {{"Position", "Top", "5"}, {"Position", "Left", "6"}, {"Config", "StartDir", "a\nb"}}),
+                 IniWriteError);
+    EXPECT_EQ(ReadFile(path), "[Position]\nTop=1\nLeft=2\n");
+    ini.WriteValues({{"Position", "Top", "5"}, {"Position", "Left", "6"}, {"Config", "StartDir", "/a/"}});
+    EXPECT_EQ(ReadFile(path), "[Position]\nTop=5\nLeft=6\n\n[Config]\nStartDir=/a/\n");
 }
 
 TEST(IniFileName, TakesTheExecutablesNameUpToItsFirstDot) {

@@ -1,7 +1,8 @@
 // The settings save under failure: every call of every file operation the settings file makes is failed
 // in turn, and the saving process is killed at every one of those calls and at random instants. A
-// failed save stops at the value that failed and keeps the values written before it; a killed save
-// leaves the file as it was before or after one whole value was written, never a truncated file.
+// failed save changes nothing; a killed save leaves the file with all the old values or all the new
+// ones, never a truncated file and never a mixture, and the temporary file it may leave behind is
+// removed by the next save.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,11 +25,26 @@
 namespace quenbrix::test {
 namespace {
 
-enum class IniOp { Read, Create, Write, Flush, Close, Rename, kCount };
-constexpr std::array<IniOp, 6> kAllOps = {IniOp::Read,  IniOp::Create, IniOp::Write,
-                                          IniOp::Flush, IniOp::Close,  IniOp::Rename};
+enum class IniOp {
+    Read,
+    ReadLink,
+    MayWrite,
+    Create,
+    Write,
+    Flush,
+    Close,
+    Rename,
+    List,
+    RemoveUnused,
+    kCount
+};
+// The calls that a save cannot do without; listing the directory and removing old temporary files
+// only tidy up.
+constexpr std::array<IniOp, 8> kAllOps = {IniOp::Read,  IniOp::ReadLink, IniOp::MayWrite, IniOp::Create,
+                                          IniOp::Write, IniOp::Flush,    IniOp::Close,    IniOp::Rename};
 const char* Name(IniOp op) {
-    static constexpr const char* kNames[] = {"read", "create", "write", "flush", "close", "rename"};
+    static constexpr const char* kNames[] = {"read",  "read link", "may write", "create", "write",
+                                             "flush", "close",     "rename",    "list",   "remove unused"};
     return kNames[static_cast<std::size_t>(op)];
 }
 
@@ -38,8 +54,7 @@ using OpCounts = std::array<int, static_cast<std::size_t>(IniOp::kCount)>;
 enum class Death { Before, After, HalfWritten };
 
 // The real file system, counting every call; the n-th call of one operation can fail, and the process
-// can be killed at the n-th call of all. Each value a save writes ends with a rename, so the counts
-// after each successful rename tell where each value's writing ended.
+// can be killed at the n-th call of all.
 class CountingIniFileSystem final : public IniFileSystem {
 public:
     void FailNth(IniOp op, int n) { m_failNth[Index(op)] = n; }
@@ -47,9 +62,8 @@ public:
         m_dieAt = call;
         m_death = how;
     }
-    int Calls(IniOp op) const { return m_calls[Index(op)]; }
+    const OpCounts& Calls() const { return m_calls; }
     int AllCalls() const { return m_allCalls; }
-    const std::vector<OpCounts>& CountsAfterEachRename() const { return m_afterRename; }
 
     int ReadAll(const std::string& path, std::string& bytes, mode_t& permissions) override {
         if (Enter(IniOp::Read)) {
@@ -58,6 +72,22 @@ public:
         const int result = m_real.ReadAll(path, bytes, permissions);
         Leave();
         return result;
+    }
+    int ReadLink(const std::string& path, std::string& target) override {
+        if (Enter(IniOp::ReadLink)) {
+            return EIO;
+        }
+        const int result = m_real.ReadLink(path, target);
+        Leave();
+        return result;
+    }
+    bool MayWrite(const std::string& path) override {
+        if (Enter(IniOp::MayWrite)) {
+            return false;
+        }
+        const bool may = m_real.MayWrite(path);
+        Leave();
+        return may;
     }
     int CreateNew(const std::string& path, std::optional<mode_t> permissions) override {
         if (Enter(IniOp::Create)) {
@@ -102,14 +132,24 @@ public:
             return false;
         }
         const bool renamed = m_real.Rename(from, to);
-        if (renamed) {
-            m_afterRename.push_back(m_calls);
-        }
         Leave();
         return renamed;
     }
     // Only ever removes the save's own temporary file; not one of the operations under test.
     bool Remove(const std::string& path) override { return m_real.Remove(path); }
+    // Counted, so that a kill can come at them, and never failed.
+    std::vector<std::string> ListNames(const std::string& directory) override {
+        Enter(IniOp::List);
+        std::vector<std::string> names = m_real.ListNames(directory);
+        Leave();
+        return names;
+    }
+    bool RemoveIfUnused(const std::string& path) override {
+        Enter(IniOp::RemoveUnused);
+        const bool removed = m_real.RemoveIfUnused(path);
+        Leave();
+        return removed;
+    }
 
 private:
     static std::size_t Index(IniOp op) { return static_cast<std::size_t>(op); }
@@ -130,7 +170,6 @@ private:
     PosixIniFileSystem m_real;
     OpCounts m_calls{};
     OpCounts m_failNth{};
-    std::vector<OpCounts> m_afterRename;
     int m_allCalls = 0;
     int m_dieAt = 0;
     Death m_death = Death::Before;
@@ -138,65 +177,39 @@ private:
 
 const StoredSettings kOld = {{1, 2}, {"/old/start/", "Default"}};
 const StoredSettings kNew = {{-8, 300}, {"/home/ann/uue/", "/home/ann/decoded/"}};
-// How many values a save writes.
-const int kValueCount = static_cast<int>(SettingsStore::ValuesToSave(kNew).size());
-
-// Each key's text as the save writes it.
-std::map<std::string, std::string> TextsOf(const std::vector<IniValue>& values) {
-    std::map<std::string, std::string> texts;
-    for (const IniValue& value : values) {
-        texts[std::string(value.key)] = value.text;
-    }
-    return texts;
-}
 
 // The settings file as the user keeps it: a comment and a section of their own around ours.
-std::string Render(const std::map<std::string, std::string>& texts) {
+std::string Render(const StoredSettings& s) {
+    std::map<std::string, std::string> texts;
+    for (const IniValue& value : SettingsStore::ValuesToSave(s)) {
+        texts[std::string(value.key)] = value.text;
+    }
     return "; my notes\n[Position]\nTop=" + texts.at("Top") + "\nLeft=" + texts.at("Left") +
            "\n\n[Config]\nStartDir=" + texts.at("StartDir") + "\nDeCodeToDir=" + texts.at("DeCodeToDir") +
            "\n\n[User]\nkeep=me\n";
 }
 
-std::string Render(const StoredSettings& s) {
-    return Render(TextsOf(SettingsStore::ValuesToSave(s)));
-}
-
-// The file after the save of kNew over kOld wrote its first k values, in the store's own order.
-std::string StateAfter(int k) {
-    std::map<std::string, std::string> texts = TextsOf(SettingsStore::ValuesToSave(kOld));
-    const std::vector<IniValue> written = SettingsStore::ValuesToSave(kNew);
-    for (int i = 0; i < k; ++i) {
-        texts[std::string(written[static_cast<std::size_t>(i)].key)] =
-            written[static_cast<std::size_t>(i)].text;
-    }
-    return Render(texts);
-}
-
-// Calls of each operation, counted from the start of the save, by the end of each of its values.
-std::vector<OpCounts> CallsAfterEachWrite() {
+// Calls of each operation in one whole save of kNew over kOld.
+OpCounts CallsOfOneSave() {
     TempDir dir;
-    WriteFile(dir / "q.INI", StateAfter(0));
+    WriteFile(dir / "q.INI", Render(kOld));
     CountingIniFileSystem files;
     SettingsStore(dir / "q.INI", files).Save(kNew);
-    EXPECT_EQ(ReadFile(dir / "q.INI"), StateAfter(kValueCount));
-    EXPECT_EQ(files.CountsAfterEachRename().size(), static_cast<std::size_t>(kValueCount));
-    return files.CountsAfterEachRename();
+    EXPECT_EQ(ReadFile(dir / "q.INI"), Render(kNew));
+    EXPECT_EQ(files.Calls()[static_cast<std::size_t>(IniOp::Rename)], 1) << "not one replacement";
+    return files.Calls();
 }
 
-TEST(SettingsSave, EveryFailedCallStopsTheSaveAtItsValueAndTheNextSaveCompletes) {
-    const auto counts = CallsAfterEachWrite();
+TEST(SettingsSave, EveryFailedCallLeavesTheOldFileAndTheNextSaveCompletes) {
+    const OpCounts calls = CallsOfOneSave();
     for (IniOp op : kAllOps) {
-        const int total = counts.back()[static_cast<std::size_t>(op)];
-        EXPECT_GE(total, kValueCount) << Name(op);  // every value reaches every operation
+        const int total = calls[static_cast<std::size_t>(op)];
+        EXPECT_GE(total, 1) << Name(op);
         for (int n = 1; n <= total; ++n) {
             SCOPED_TRACE(std::string(Name(op)) + " " + std::to_string(n));
-            int writtenBefore = 0;  // values whose writes end before that call
-            while (counts[static_cast<std::size_t>(writtenBefore)][static_cast<std::size_t>(op)] < n) {
-                ++writtenBefore;
-            }
             TempDir dir;
             const std::string path = dir / "q.INI";
-            WriteFile(path, StateAfter(0));
+            WriteFile(path, Render(kOld));
             CountingIniFileSystem files;
             files.FailNth(op, n);
             const SettingsStore store(path, files);
@@ -208,10 +221,10 @@ TEST(SettingsSave, EveryFailedCallStopsTheSaveAtItsValueAndTheNextSaveCompletes)
                 EXPECT_STREQ(error.what(), ("Unable to write to " + path).c_str());
             }
             EXPECT_EQ(errors, 1);
-            EXPECT_EQ(ReadFile(path), StateAfter(writtenBefore));
+            EXPECT_EQ(ReadFile(path), Render(kOld));
             EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"q.INI"});  // no temporary file left
             store.Save(kNew);  // the next close saves everything
-            EXPECT_EQ(ReadFile(path), StateAfter(kValueCount));
+            EXPECT_EQ(ReadFile(path), Render(kNew));
         }
     }
 }
@@ -233,7 +246,7 @@ int SaveInChild(const std::string& path, CountingIniFileSystem& files) {
 }
 
 // The directory after a killed save: the settings file, and at most the one temporary file the save
-// was writing when it died (no process is left to remove it).
+// was writing when it died (no process was left to remove it).
 void ExpectSettingsFileAndAtMostOneTemporary(const TempDir& dir) {
     const std::vector<std::string> names = ListDir(dir.path());
     ASSERT_GE(names.size(), 1u);
@@ -244,23 +257,31 @@ void ExpectSettingsFileAndAtMostOneTemporary(const TempDir& dir) {
     }
 }
 
-TEST(SettingsSave, AKillAtAnyCallLeavesTheFileBeforeOrAfterOneWholeValue) {
+// The next save after a kill writes everything and takes away what the killed one left behind.
+void ExpectTheNextSaveCompletesAndTidiesUp(const TempDir& dir) {
+    SettingsStore(dir / "q.INI").Save(kNew);
+    EXPECT_EQ(ReadFile(dir / "q.INI"), Render(kNew));
+    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"q.INI"});
+}
+
+TEST(SettingsSave, AKillAtAnyCallLeavesAllTheOldValuesOrAllTheNewOnes) {
     int totalCalls = 0;
     {
         TempDir dir;
-        WriteFile(dir / "q.INI", StateAfter(0));
+        WriteFile(dir / "q.INI", Render(kOld));
         CountingIniFileSystem files;
         SettingsStore(dir / "q.INI", files).Save(kNew);
         totalCalls = files.AllCalls();
     }
-    ASSERT_GE(totalCalls, 6 * kValueCount);
+    ASSERT_GE(totalCalls, 9);
+    int temporariesLeft = 0;
     for (int call = 1; call <= totalCalls; ++call) {
         for (Death how : {Death::Before, Death::After, Death::HalfWritten}) {
             SCOPED_TRACE("killed at call " + std::to_string(call) + ", way " +
                          std::to_string(static_cast<int>(how)));
             TempDir dir;
             const std::string path = dir / "q.INI";
-            WriteFile(path, StateAfter(0));
+            WriteFile(path, Render(kOld));
             CountingIniFileSystem files;
             files.DieAt(call, how);
             const int status = SaveInChild(path, files);
@@ -269,21 +290,18 @@ TEST(SettingsSave, AKillAtAnyCallLeavesTheFileBeforeOrAfterOneWholeValue) {
                 ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
             }
             const std::string left = ReadFile(path);
-            bool whole = false;
-            for (int k = 0; k <= kValueCount; ++k) {
-                whole = whole || left == StateAfter(k);
-            }
-            EXPECT_TRUE(whole) << left;
+            EXPECT_TRUE(left == Render(kOld) || left == Render(kNew)) << left;
             ExpectSettingsFileAndAtMostOneTemporary(dir);
-            SettingsStore(path).Save(kNew);
-            EXPECT_EQ(ReadFile(path), StateAfter(kValueCount));
+            temporariesLeft += ListDir(dir.path()).size() == 2 ? 1 : 0;
+            ExpectTheNextSaveCompletesAndTidiesUp(dir);
         }
     }
+    EXPECT_GT(temporariesLeft, 0) << "no kill left a temporary file for the next save to remove";
 }
 
-TEST(SettingsSave, KilledAtRandomInstantsTheFileIsNeverTruncated) {
+TEST(SettingsSave, KilledAtRandomInstantsTheFileIsNeverTruncatedOrMixed) {
     // A child saves the old and the new settings in turn as fast as it can; it is killed after a random
-    // wait. Whatever mixture of values the file then holds, it must be a whole file.
+    // wait. The file must then hold one of the two whole.
     std::mt19937 random(6);
     std::uniform_int_distribution<int> waitMicros(0, 20000);
     for (int round = 0; round < 60; ++round) {
@@ -304,21 +322,9 @@ TEST(SettingsSave, KilledAtRandomInstantsTheFileIsNeverTruncated) {
         ::waitpid(child, &status, 0);
 
         const std::string left = ReadFile(path);
-        // Each value is the old or the new one; the whole file is exactly what those values give, so no
-        // key went missing either.
-        const StoredSettings read = SettingsStore(path).Load();
-        const auto either = [](const auto& value, const auto& old, const auto& now) {
-            return value == old || value == now;
-        };
-        EXPECT_TRUE(either(read.Position.Top, kOld.Position.Top, kNew.Position.Top)) << left;
-        EXPECT_TRUE(either(read.Position.Left, kOld.Position.Left, kNew.Position.Left)) << left;
-        EXPECT_TRUE(either(read.Directories.StartDir, kOld.Directories.StartDir, kNew.Directories.StartDir))
-            << left;
-        EXPECT_TRUE(
-            either(read.Directories.DeCodeToDir, kOld.Directories.DeCodeToDir, kNew.Directories.DeCodeToDir))
-            << left;
-        EXPECT_EQ(left, Render(read));
+        EXPECT_TRUE(left == Render(kOld) || left == Render(kNew)) << left;
         ExpectSettingsFileAndAtMostOneTemporary(dir);
+        ExpectTheNextSaveCompletesAndTidiesUp(dir);
     }
 }
 

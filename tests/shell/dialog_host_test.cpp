@@ -123,7 +123,7 @@ void DialogHostTest::OpenDialogTakesSeveralExistingFiles() {
         QCOMPARE(dialog->directory().absolutePath(), dir);
         checked = true;
     });
-    const QStringList answer =
+    const QList<QUrl> answer =
         WidgetDialogHost().AskOpenFiles(dir, QStringLiteral("UUE files (*.uue)|*.uue"));
     QVERIFY(checked);
     QVERIFY(answer.isEmpty());

@@ -2,7 +2,9 @@
 # The real program on a real X server: quenbrix starts under Xvfb with a sample file on its command line,
 # writes the decoded member (the same bytes as GNU uudecode gives), closes on Alt+X, writes its settings
 # file beside the executable and exits with 0; started again, it opens where it was left. Without a
-# window manager the window itself measures 529 x 295; under one (openbox) the frame it adds does.
+# window manager the window itself measures 529 x 295; under one (openbox) the frame it adds does. The
+# program's directory and a second copy of the sample are named with a byte that is not UTF-8 (Latin-1
+# e acute): the names must reach the files as the bytes they are.
 # Usage: end_to_end_test.sh QUENBRIX SAMPLE UUDECODE OPENBOX
 set -euo pipefail
 program=$1
@@ -38,12 +40,17 @@ wait_for() {
 }
 
 # The program in a directory of its own, with its help file.
-mkdir -p "$work/bin" "$work/in" "$work/expected" "$work/run"
+e_acute=$'\xe9'
+bin="$work/bin$e_acute"
+odd="$work/d${e_acute}p"
+mkdir -p "$bin" "$work/in" "$odd" "$work/expected" "$work/run"
 chmod 700 "$work/run"
-cp "$program" "$work/bin/quenbrix"
-cp "$(dirname "$program")/QUENBRIX.HLP" "$work/bin/"
+cp "$program" "$bin/quenbrix"
+cp "$(dirname "$program")/QUENBRIX.HLP" "$bin/"
 cp "$sample" "$work/in/"
 input="$work/in/$(basename "$sample")"
+odd_input="$odd/caf$e_acute.eml"
+cp "$sample" "$odd_input"
 (cd "$work/expected" && "$uudecode" "$input")
 member=$(ls "$work/expected")
 [ -n "$member" ] || fail "uudecode found no member in $sample"
@@ -59,7 +66,7 @@ root=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
 start() {
     rm -f "$work/pid" "$work/status"
     (
-        "$work/bin/quenbrix" "$@" >"$work/quenbrix.log" 2>&1 &
+        "$bin/quenbrix" "$@" >"$work/quenbrix.log" 2>&1 &
         echo $! >"$work/pid"
         status=0
         wait $! || status=$?
@@ -104,13 +111,14 @@ close_with_alt_x() {
     [ "$status" -eq 0 ] || fail "quenbrix exited with $status"
 }
 
-start "$input"
+start "$input" "$odd_input"
 wait_for outer_size_is_right || fail "without a window manager the window measures $measured, not 529x295"
 wait_for cmp -s "$work/expected/$member" "$work/in/$member" || fail "$member was not decoded"
+wait_for cmp -s "$work/expected/$member" "$odd/$member" || fail "$member was not decoded beside $odd_input"
 # Moved where no first start would put it; the second start must open there.
 xdotool windowmove --sync "$window" 123 77
 close_with_alt_x
-settings="$work/bin/quenbrix.INI"
+settings="$bin/quenbrix.INI"
 [ -f "$settings" ] || fail "no settings file beside the executable"
 grep -qx 'Top=77' "$settings" && grep -qx 'Left=123' "$settings" || fail "position not saved: $(cat "$settings")"
 
@@ -125,5 +133,5 @@ wait_for window_manager_runs || fail "openbox did not start: $(cat "$work/openbo
 start
 wait_for outer_size_is_right || fail "under openbox the window and its frame measure $measured, not 529x295"
 close_with_alt_x
-echo "PASS: $member decoded, Alt+X closed the window with exit status 0, the position survived a restart," \
-    "the outer size is 529x295 with and without a window manager"
+echo "PASS: $member decoded (also beside a name that is not UTF-8), Alt+X closed the window with exit" \
+    "status 0, the position survived a restart, the outer size is 529x295 with and without a window manager"

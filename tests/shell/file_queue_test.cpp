@@ -1,14 +1,12 @@
 // The file queue: the command line, the open command and drops, batches and what may happen during one.
 #include <sys/stat.h>
 #include <QAction>
-#include <QDropEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
-#include <QWindow>
 #include <filesystem>
 #include <stdexcept>
 
@@ -43,23 +41,6 @@ std::unique_ptr<QMimeData> FileDrop(const QStringList& files) {
     urls << QUrl(QStringLiteral("https://example.org/not-a-file.uue"));
     data->setUrls(urls);
     return data;
-}
-
-// A drag that enters the window over the queue list and drops there, delivered to the window as the
-// platform delivers it; `post` leaves both events waiting in the event queue.
-bool DropOnWindow(QWidget& form, const QMimeData* data, bool post = false) {
-    QWindow* window = form.windowHandle();
-    const QPoint at(100, 100);
-    auto enter = std::make_unique<QDragEnterEvent>(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    auto drop = std::make_unique<QDropEvent>(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    if (post) {
-        QCoreApplication::postEvent(window, enter.release());
-        QCoreApplication::postEvent(window, drop.release());
-        return true;
-    }
-    QCoreApplication::sendEvent(window, enter.get());
-    QCoreApplication::sendEvent(window, drop.get());
-    return enter->isAccepted() && drop->isAccepted();
 }
 
 }  // namespace
@@ -123,7 +104,8 @@ void FileQueueTest::MissingCommandLineFileIsReportedAndTheNextStillDecoded() {
 void FileQueueTest::OpenStartsInTheStartDirectory_data() {
     QTest::addColumn<QString>("startDir");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("Default is the executable's directory") << "Default" << ExecutableDirectory();
+    QTest::newRow("Default is the executable's directory")
+        << "Default" << QString::fromStdString(ExecutableDirectory());
     QTest::newRow("a directory") << "/srv/news/"
                                  << "/srv/news/";
     QTest::newRow("the marker is case-sensitive") << "default"
@@ -155,7 +137,7 @@ void FileQueueTest::OpenReplacesTheQueueAndEveryBatchStartsWithAnEmptyStatusList
     f.Create({first});
     f.Show();
     QTRY_VERIFY(f.Queue().isEmpty());
-    f.dialogs.openAnswers.push_back(chosen);
+    f.dialogs.AnswerOpen(chosen);
     f.Find<QAction>("OpenItem")->trigger();
     QVERIFY(f.Queue().isEmpty());
     for (const char* name : {"x.bin", "y.bin", "z.bin"}) {
@@ -318,7 +300,7 @@ void FileQueueTest::UncaughtErrorShowsTheErrorBoxAndKeepsTheRestOfTheQueue() {
     // The program goes on: the next batch replaces the queue and runs.
     QVERIFY(!f.Form().IsDecoding());
     QVERIFY(f.Find<QAction>("OpenItem")->isEnabled());
-    f.dialogs.openAnswers.push_back({c});
+    f.dialogs.AnswerOpen({c});
     f.Find<QAction>("OpenItem")->trigger();
     QVERIFY(f.Queue().isEmpty());
     QVERIFY(Exists(f.dir / "c.bin"));

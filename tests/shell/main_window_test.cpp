@@ -2,6 +2,7 @@
 // run, its dialogs, help and about.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -52,6 +53,7 @@ private slots:
     void AFifoIsReadToItsEndAndShowsTheBytesRead();
     void MessagesAreCaptionedWithTheExecutableName();
     void ExistingOutputAsksWithTheFixedTitleFilterAndProposal();
+    void ARelativeInputIsAskedAboutUnderTheFullNameOfItsMember();
     void OpenIsDisabledWithItsGreyedGlyphDuringABatch();
     void HelpContentsOpensTopic1000BesideTheWindow();
     void MissingHelpFileIsReportedByTheViewerItself();
@@ -306,6 +308,28 @@ void MainWindowTest::ExistingOutputAsksWithTheFixedTitleFilterAndProposal() {
     QCOMPARE(ReadFile(f.dir / "PICTURE.ZIP"), std::string("keep me"));
     QCOMPARE(ReadFile(f.dir / "other.zip"), bytes);
     QCOMPARE(f.StatusBarText(), QStringLiteral("Decoding: other.zip"));
+    QVERIFY(f.dialogs.AllAnswersUsed());
+}
+
+void MainWindowTest::ARelativeInputIsAskedAboutUnderTheFullNameOfItsMember() {
+    ShellFixture f;
+    WriteFile(f.dir / "PICTURE.ZIP", "keep me");
+    f.WriteInput("in.uue", "PICTURE.ZIP", "new");
+    // A file of the same name in the current directory, which a dialog given "dir/PICTURE.ZIP" would
+    // show and hand back instead.
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QString::fromStdString(f.dir.path())));
+    QVERIFY(QDir().mkdir("sub"));
+    QVERIFY(QDir::setCurrent("sub"));
+    f.dialogs.AnswerSave(f.Path("other.zip"));
+    f.Create({"../in.uue"});
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QDir::setCurrent(before);
+    QCOMPARE(f.dialogs.asked, QStringList{"save: File Exists, select name to save file as: |  | *.ZIP|All "
+                                          "Files | *.* | " +
+                                          f.Path("sub") + "/../PICTURE.ZIP"});
+    QCOMPARE(ReadFile(f.dir / "other.zip"), std::string("new"));
     QVERIFY(f.dialogs.AllAnswersUsed());
 }
 

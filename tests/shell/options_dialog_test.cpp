@@ -123,7 +123,8 @@ void OptionsDialogTest::ShowingRebuildsTheControlsFromTheSettings_data() {
     QTest::addColumn<QString>("startText");
     QTest::addColumn<QString>("outputText");
     QTest::newRow("both default") << "Default"
-                                  << "Default" << ExecutableDirectory() << "[Input Directory]";
+                                  << "Default" << QString::fromStdString(ExecutableDirectory())
+                                  << "[Input Directory]";
     QTest::newRow("both directories") << "/srv/news/"
                                       << "/srv/out/"
                                       << "/srv/news/"
@@ -161,10 +162,10 @@ void OptionsDialogTest::UntickingTheStartBoxKeepsTheExecutableDirectoryForOk() {
     QTest::keyClick(f.StartCheck(), Qt::Key_Space);
     QVERIFY(!f.StartCheck()->isChecked());
     QVERIFY(f.StartBox()->isEnabled());
-    QCOMPARE(f.StartBox()->text(), ExecutableDirectory());
+    QCOMPARE(f.StartBox()->text(), QString::fromStdString(ExecutableDirectory()));
     f.Find<QPushButton>("OKBtn")->click();
     QCOMPARE(f.dialog.result(), int{QDialog::Accepted});
-    QCOMPARE(f.settings.StartDir, ExecutableDirectory().toStdString());
+    QCOMPARE(f.settings.StartDir, ExecutableDirectory());
     QCOMPARE(f.settings.DeCodeToDir, std::string("Default"));
 }
 

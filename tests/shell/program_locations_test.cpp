@@ -174,9 +174,10 @@ void ProgramLocationsTest::ADirectoryThatCannotBeMadeStillGivesTheSaveError() {
     QVERIFY(!f.Form().close());
     QVERIFY(f.Form().isVisible());
     QCOMPARE(f.dialogs.asked,
-             QStringList{QString::fromStdString("error: Quenbrix: a UUE Decoder for Windows | "
-                                                "Unable to write to " +
-                                                f.iniFileName + ".")});
+             QStringList{QString::fromStdString(
+                 "error: Quenbrix: a UUE Decoder for Windows | "
+                 "Unable to write to " +
+                 f.iniFileName + ".\n\nClose the window again to quit without saving the settings.")});
 }
 
 QTEST_MAIN(ProgramLocationsTest)

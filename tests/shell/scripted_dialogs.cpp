@@ -2,8 +2,16 @@
 
 namespace quenbrix::test {
 
-std::optional<QString> ScriptedDialogs::AskSaveName(const QString& title, const QString& filter,
-                                                    const QString& proposal) {
+void ScriptedDialogs::AnswerOpen(const QStringList& files) {
+    QList<QUrl> urls;
+    for (const QString& file : files) {
+        urls << QUrl::fromLocalFile(file);
+    }
+    openAnswers.push_back(urls);
+}
+
+std::optional<QUrl> ScriptedDialogs::AskSaveName(const QString& title, const QString& filter,
+                                                 const QString& proposal) {
     asked << QStringLiteral("save: %1 | %2 | %3").arg(title, filter, proposal);
     if (saveAnswers.empty()) {
         ++unexpected;
@@ -11,16 +19,17 @@ std::optional<QString> ScriptedDialogs::AskSaveName(const QString& title, const 
     }
     const auto answer = std::move(saveAnswers.front());
     saveAnswers.pop_front();
-    return answer();
+    const std::optional<QString> name = answer();
+    return name ? std::optional<QUrl>(QUrl::fromLocalFile(*name)) : std::nullopt;
 }
 
-QStringList ScriptedDialogs::AskOpenFiles(const QString& directory, const QString& filter) {
+QList<QUrl> ScriptedDialogs::AskOpenFiles(const QString& directory, const QString& filter) {
     asked << QStringLiteral("open: %1 | %2").arg(directory, filter);
     if (openAnswers.empty()) {
         ++unexpected;
         return {};
     }
-    QStringList answer = openAnswers.front();
+    QList<QUrl> answer = openAnswers.front();
     openAnswers.pop_front();
     return answer;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <deque>
 #include <functional>
 
@@ -18,10 +19,10 @@ public:
     QStringList asked;
 
     // Answers to AskSaveName, in order; each runs when its question comes (so it can look at the window
-    // in the middle of a run) and returns the name, or nothing to cancel.
+    // in the middle of a run) and returns the name as a path (given as a file URL), or nothing to cancel.
     std::deque<std::function<std::optional<QString>()>> saveAnswers;
-    // Answers to AskOpenFiles, in order; an empty list cancels.
-    std::deque<QStringList> openAnswers;
+    // Answers to AskOpenFiles, in order, as the dialog gives them; an empty list cancels.
+    std::deque<QList<QUrl>> openAnswers;
     // What to do with a dialog shown modally, in order; returns the dialog's result.
     std::deque<std::function<int(QDialog&)>> modalAnswers;
 
@@ -30,13 +31,15 @@ public:
     void AnswerSave(std::optional<QString> name) {
         saveAnswers.push_back([name] { return name; });
     }
+    // Answers the next AskOpenFiles with these paths, as a dialog gives them.
+    void AnswerOpen(const QStringList& files);
     bool AllAnswersUsed() const {
         return unexpected == 0 && saveAnswers.empty() && openAnswers.empty() && modalAnswers.empty();
     }
 
-    std::optional<QString> AskSaveName(const QString& title, const QString& filter,
-                                       const QString& proposal) override;
-    QStringList AskOpenFiles(const QString& directory, const QString& filter) override;
+    std::optional<QUrl> AskSaveName(const QString& title, const QString& filter,
+                                    const QString& proposal) override;
+    QList<QUrl> AskOpenFiles(const QString& directory, const QString& filter) override;
     void ShowMessage(const QString& caption, const QString& text) override;
     void ShowError(const QString& caption, const QString& text) override;
     int ShowModal(QDialog& dialog) override;

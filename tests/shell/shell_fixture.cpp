@@ -1,7 +1,9 @@
 #include "shell_fixture.h"
 
+#include <QDropEvent>
 #include <QLabel>
 #include <QTest>
+#include <QWindow>
 #include <cstdio>
 
 #include "recording_view.h"
@@ -11,6 +13,14 @@
 namespace quenbrix::test {
 
 Program& ShellFixture::Create(const QStringList& arguments, FileSystem& files) {
+    std::vector<std::string> names;
+    for (const QString& argument : arguments) {
+        names.push_back(argument.toStdString());
+    }
+    return Create(names, files);
+}
+
+Program& ShellFixture::Create(const std::vector<std::string>& arguments, FileSystem& files) {
     const ShellEnv env{dialogs, clock, files, helpFile, iniFileName};
     program = std::make_unique<Program>(env, arguments);
     return *program;
@@ -38,6 +48,21 @@ QString ShellFixture::WriteInput(const std::string& name, const std::string& mem
                                  const std::string& bytes) {
     WriteFile(dir / name, "Subject: " + member + "\n\n" + EncodeMember(member, bytes));
     return Path(name);
+}
+
+bool DropOnWindow(QWidget& form, const QMimeData* data, bool post) {
+    QWindow* window = form.windowHandle();
+    const QPoint at(100, 100);
+    auto enter = std::make_unique<QDragEnterEvent>(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    auto drop = std::make_unique<QDropEvent>(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    if (post) {
+        QCoreApplication::postEvent(window, enter.release());
+        QCoreApplication::postEvent(window, drop.release());
+        return true;
+    }
+    QCoreApplication::sendEvent(window, enter.get());
+    QCoreApplication::sendEvent(window, drop.get());
+    return enter->isAccepted() && drop->isAccepted();
 }
 
 QStringList ExpectedStatusLines(const QStringList& files) {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QListWidget>
+#include <QMimeData>
 #include <QStringList>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fake_clock.h"
 #include "program.h"
@@ -24,9 +26,11 @@ struct ShellFixture {
     std::string iniFileName = dir / "quenbrix.INI";
     std::unique_ptr<Program> program;
 
-    // Creates the windows with `arguments` as the command line, on the real file system or on `files`.
+    // Creates the windows with `arguments` as the command line, on the real file system or on `files`;
+    // as texts (their UTF-8 bytes) or as the bytes themselves.
     Program& Create(const QStringList& arguments = {}) { return Create(arguments, disk); }
     Program& Create(const QStringList& arguments, FileSystem& files);
+    Program& Create(const std::vector<std::string>& arguments, FileSystem& files);
     // Shows the main window and waits until it is on the screen.
     void Show();
     TUUeAppForm& Form() { return program->Form(); }
@@ -45,6 +49,10 @@ struct ShellFixture {
     // The path of a file in the temporary directory.
     QString Path(const std::string& name) const { return QString::fromStdString(dir / name); }
 };
+
+// A drag that enters the window over the queue list and drops there, delivered to the window as the
+// platform delivers it; `post` leaves both events waiting in the event queue.
+bool DropOnWindow(QWidget& form, const QMimeData* data, bool post = false);
 
 // The status lines that the engine gives for decoding `files` in turn, each from a fresh clock as the
 // fixture's ticks; what the window's status list must hold after a batch of them.

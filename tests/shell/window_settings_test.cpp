@@ -32,6 +32,8 @@ private slots:
     void LinesOfOurOwnAndOfTheUserSurviveASave();
     void TheFirstDecodeUsesTheLoadedOutputDirectory();
     void UnwritableFileKeepsTheWindowOpenUntilItCanBeWritten();
+    void ASecondCloseQuitsWhenTheSettingsStillCannotBeSaved_data();
+    void ASecondCloseQuitsWhenTheSettingsStillCannotBeSaved();
 };
 
 void WindowSettingsTest::NoFileGivesTheDefaultsAndTheCloseWritesAllFourKeys() {
@@ -134,6 +136,13 @@ void WindowSettingsTest::TheFirstDecodeUsesTheLoadedOutputDirectory() {
     QVERIFY(!Exists(f.dir / "member.bin"));
 }
 
+// The error box of a close whose save failed.
+QString SaveOnCloseFailed(const std::string& iniFileName) {
+    return QString::fromStdString("error: Quenbrix: a UUE Decoder for Windows | Unable to write to " +
+                                  iniFileName +
+                                  ".\n\nClose the window again to quit without saving the settings.");
+}
+
 void WindowSettingsTest::UnwritableFileKeepsTheWindowOpenUntilItCanBeWritten() {
     ShellFixture f;
     // A directory where the settings file should be: no file can be put in its place.
@@ -141,15 +150,59 @@ void WindowSettingsTest::UnwritableFileKeepsTheWindowOpenUntilItCanBeWritten() {
     f.Create();
     f.Show();
     QVERIFY(!f.Form().close());
-    QCOMPARE(f.dialogs.asked,
-             QStringList{QString::fromStdString("error: Quenbrix: a UUE Decoder for Windows | "
-                                                "Unable to write to " +
-                                                f.iniFileName + ".")});
+    QCOMPARE(f.dialogs.asked, QStringList{SaveOnCloseFailed(f.iniFileName)});
     QVERIFY(f.Form().isVisible());
     std::filesystem::remove(f.iniFileName);
     QVERIFY(f.Form().close());
     QVERIFY(!f.Form().isVisible());
     QCOMPARE(Lines(f.iniFileName).size(), 6);
+}
+
+// A file that stays unwritable must not keep the user from quitting: the first close says why it cannot
+// save and that closing again quits; the second quits, without another box, and the file is as it was.
+void WindowSettingsTest::ASecondCloseQuitsWhenTheSettingsStillCannotBeSaved_data() {
+    QTest::addColumn<bool>("duringABatch");
+    QTest::newRow("idle") << false;
+    QTest::newRow("during a batch") << true;
+}
+
+void WindowSettingsTest::ASecondCloseQuitsWhenTheSettingsStillCannotBeSaved() {
+    QFETCH(bool, duringABatch);
+    ShellFixture f;
+    const std::string kept = "[Position]\nTop=12\nLeft=34\n";
+    WriteFile(f.iniFileName, kept);
+    QVERIFY(std::filesystem::exists(f.iniFileName));
+    std::filesystem::permissions(f.iniFileName, std::filesystem::perms::owner_read |
+                                                    std::filesystem::perms::group_read |
+                                                    std::filesystem::perms::others_read);
+    bool closedInTheBatch = false;
+    if (duringABatch) {
+        // The two closes come while a member waits for its save question.
+        WriteFile(f.dir / "out.bin", "old");
+        f.dialogs.saveAnswers.push_back([&]() -> std::optional<QString> {
+            const bool first = f.Form().close();
+            const bool second = f.Form().close();
+            // Neither close ends the window while the batch runs.
+            closedInTheBatch = !first && !second && f.Form().isVisible();
+            return std::nullopt;
+        });
+        f.Create({f.WriteInput("in.uue", "out.bin", "new")});
+        f.Form().show();
+        QTRY_VERIFY(closedInTheBatch);
+        QTRY_VERIFY(!f.Form().isVisible());
+    } else {
+        f.Create();
+        f.Show();
+        f.Form().move(200, 100);
+        QVERIFY(!f.Form().close());
+        QVERIFY(f.Form().isVisible());
+        QVERIFY(f.Form().close());
+        QVERIFY(!f.Form().isVisible());
+    }
+    QCOMPARE(f.dialogs.asked.filter(QStringLiteral("error: ")),
+             QStringList{SaveOnCloseFailed(f.iniFileName)});
+    QCOMPARE(ReadFile(f.iniFileName), kept);
+    QCOMPARE(ListDir(f.dir.path()).size(), duringABatch ? 3u : 1u);  // no temporary file beside it
 }
 
 QTEST_MAIN(WindowSettingsTest)

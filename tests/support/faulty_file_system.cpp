@@ -32,7 +32,9 @@ int FaultyFileSystem::OpenForWrite(const std::string& path) {
     const std::lock_guard<std::mutex> lock(m_mutex);
     const bool fail = Fails(FileOp::OpenWrite);
     const int fd = fail ? -1 : m_real.OpenForWrite(path);
+    const int error = errno;  // EEXIST tells the caller that the name is taken
     m_log.push_back({FileOp::OpenWrite, path, 0, 0, fd < 0});
+    errno = error;
     if (fail) {
         errno = EACCES;
     } else if (fd >= 0) {

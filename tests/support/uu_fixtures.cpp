@@ -41,6 +41,11 @@ std::string EncodeMember(std::string_view name, std::string_view bytes, std::str
     return out;
 }
 
+std::string EncodeMemberWithoutEnd(std::string_view name, std::string_view bytes) {
+    const std::string member = EncodeMember(name, bytes);
+    return member.substr(0, member.rfind("end\n"));
+}
+
 std::string RandomBytes(std::size_t size, std::uint32_t seed) {
     std::mt19937 random(seed);
     std::string bytes(size, '\0');

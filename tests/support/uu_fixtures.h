@@ -11,6 +11,9 @@ namespace quenbrix::test {
 // line ended by `lineEnd`.
 std::string EncodeMember(std::string_view name, std::string_view bytes, std::string_view lineEnd = "\n");
 
+// The same member cut off before its end line.
+std::string EncodeMemberWithoutEnd(std::string_view name, std::string_view bytes);
+
 // `size` pseudo-random bytes, the same for the same seed.
 std::string RandomBytes(std::size_t size, std::uint32_t seed);
 
