@@ -265,7 +265,9 @@ private:
         const std::string name = m_options.longNames ? LongMemberFileName(line) : MemberFileName(line);
         std::string path = m_destination + name;
         m_skipping = false;
-        bool taken = m_env.files.Lookup(path, false) != EntryKind::None;
+        // The create tells whether the name is taken (it never opens what stands there), so no lookup
+        // comes first: in a large directory that lookup costs about as much as the create itself.
+        bool taken = false;
         int renames = 0;
         for (;;) {
             if (taken) {
@@ -284,8 +286,8 @@ private:
             if (!m_output.NameTaken) {
                 break;
             }
-            // The name was taken between the check and the create (another program writing there):
-            // what stands there now is an existing entry like any other.
+            // Something stands at the name (perhaps only since a check, another program writing
+            // there): an existing entry like any other.
             taken = true;
         }
         m_memberJustOpened = true;

@@ -300,9 +300,10 @@ TEST(UUDecode, ANameTakenBetweenCheckAndCreateIsAnExistingFileAndNeverTruncated)
     const std::vector<Case> cases = {
         {"asked and refused", false, 1, ExistingOutput::Ask, {std::nullopt}, {{"x.bin", racer}}},
         {"asked and confirmed", false, 1, ExistingOutput::Ask, {"X"}, {{"x.bin", "member"}}},
+        // The first create finds the older x.bin; the race comes before the create after the clearing.
         {"asked again after a confirmed name was cleared",
          true,
-         1,
+         2,
          ExistingOutput::Ask,
          {"X", std::nullopt},
          {{"x.bin", racer}}},
