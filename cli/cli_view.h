@@ -37,8 +37,18 @@ public:
     void SetGaugeMaximum(std::int64_t maximum) override;
     std::int64_t GaugeMaximum() const override { return m_maximum; }
     void SetGaugePosition(std::int64_t position) override;
-    void SetElapsedText(std::string_view text) override { m_elapsed = text; }
-    void SetRemainingText(std::string_view text) override { m_remaining = text; }
+    // Kept only for the progress line, so only on a terminal: a batch of small files makes some fifty
+    // of each a file, and copying them was a good part of its work.
+    void SetElapsedText(std::string_view text) override {
+        if (m_io.stderrIsTerminal) {
+            m_elapsed = text;
+        }
+    }
+    void SetRemainingText(std::string_view text) override {
+        if (m_io.stderrIsTerminal) {
+            m_remaining = text;
+        }
+    }
     // The progress line then shows the bytes read instead of a percentage and a remaining time.
     void SetBytesRead(std::int64_t bytes) override;
     // On a terminal asks for another name (an empty answer or the end of input refuses), unless told

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "base64_line_rules.h"
 #include "file_buffer.h"
@@ -26,16 +27,20 @@ class HmsText {
 public:
     explicit HmsText(std::int64_t nanos) {
         const std::int64_t seconds = std::max<std::int64_t>(0, nanos) / kNanosPerSecond;
+        // Below 100 hours (every run but the longest) in 32 bits, which divide faster.
+        const auto small = static_cast<std::uint32_t>(std::min<std::int64_t>(seconds, kBelow100Hours));
         char* p = m_text + sizeof m_text;
-        p = TwoDigits(p, seconds % 60);
+        p = TwoDigits(p, small % 60);
         *--p = ':';
-        p = TwoDigits(p, seconds / 60 % 60);
+        p = TwoDigits(p, small / 60 % 60);
         *--p = ':';
-        std::int64_t hours = seconds / 3600;
-        if (hours < 100) {
-            p = TwoDigits(p, hours);
+        if (seconds < kBelow100Hours) {
+            p = TwoDigits(p, small / 3600);
         } else {
-            for (; hours > 0; hours /= 10) {
+            p = m_text + sizeof m_text - 6;
+            TwoDigits(p + 6, static_cast<std::uint32_t>(seconds % 60));
+            TwoDigits(p + 3, static_cast<std::uint32_t>(seconds / 60 % 60));
+            for (std::int64_t hours = seconds / 3600; hours > 0; hours /= 10) {
                 *--p = static_cast<char>('0' + hours % 10);
             }
         }
@@ -46,10 +51,17 @@ public:
     }
 
 private:
-    static char* TwoDigits(char* p, std::int64_t value) {
-        *--p = static_cast<char>('0' + value % 10);
-        *--p = static_cast<char>('0' + value / 10);
-        return p;
+    static constexpr std::int64_t kBelow100Hours = 100 * 3600;
+
+    // Writes `value` (below 100) as two digits ending at `end`; returns where they start.
+    static char* TwoDigits(char* end, std::uint32_t value) {
+        static constexpr char kDigits[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        end -= 2;
+        std::memcpy(end, kDigits + 2 * value, 2);
+        return end;
     }
 
     char m_text[24];  // hours of a 63-bit count of nanoseconds take 7 digits
