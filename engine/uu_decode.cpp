@@ -27,20 +27,18 @@ class HmsText {
 public:
     explicit HmsText(std::int64_t nanos) {
         const std::int64_t seconds = std::max<std::int64_t>(0, nanos) / kNanosPerSecond;
-        // Below 100 hours (every run but the longest) in 32 bits, which divide faster.
-        const auto small = static_cast<std::uint32_t>(std::min<std::int64_t>(seconds, kBelow100Hours));
+        std::int64_t hours = seconds / 3600;
+        // Minutes and seconds in 32 bits, which divide faster.
+        const auto rest = static_cast<std::uint32_t>(seconds - hours * 3600);
         char* p = m_text + sizeof m_text;
-        p = TwoDigits(p, small % 60);
+        p = TwoDigits(p, rest % 60);
         *--p = ':';
-        p = TwoDigits(p, small / 60 % 60);
+        p = TwoDigits(p, rest / 60);
         *--p = ':';
-        if (seconds < kBelow100Hours) {
-            p = TwoDigits(p, small / 3600);
+        if (hours < 100) {
+            p = TwoDigits(p, static_cast<std::uint32_t>(hours));
         } else {
-            p = m_text + sizeof m_text - 6;
-            TwoDigits(p + 6, static_cast<std::uint32_t>(seconds % 60));
-            TwoDigits(p + 3, static_cast<std::uint32_t>(seconds / 60 % 60));
-            for (std::int64_t hours = seconds / 3600; hours > 0; hours /= 10) {
+            for (; hours > 0; hours /= 10) {
                 *--p = static_cast<char>('0' + hours % 10);
             }
         }
@@ -51,8 +49,6 @@ public:
     }
 
 private:
-    static constexpr std::int64_t kBelow100Hours = 100 * 3600;
-
     // Writes `value` (below 100) as two digits ending at `end`; returns where they start.
     static char* TwoDigits(char* end, std::uint32_t value) {
         static constexpr char kDigits[] =
