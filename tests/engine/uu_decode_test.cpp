@@ -270,7 +270,7 @@ TEST(UUDecode, AsksBeforeReplacingAnExistingFile) {
 }
 
 // Another program that writes a file at `path` just before the run's `nth` create of that path: the
-// name appears between the run's existence check and its create.
+// name appears after the run last found it free (or cleared it) and before its create.
 class RacingFileSystem final : public ForwardingFileSystem {
 public:
     RacingFileSystem(std::string path, int nth) : m_path(std::move(path)), m_nth(nth) {}
