@@ -269,8 +269,8 @@ TEST(UUDecode, AsksBeforeReplacingAnExistingFile) {
     }
 }
 
-// Another program that writes a file at `path` just before the run's `nth` create of that path: the
-// name appears after the run last found it free (or cleared it) and before its create.
+// Another program that writes a file at `path` just before the run's `nth` create of that path, as if
+// it wrote there at that very moment (after the run had cleared the name, for a later create).
 class RacingFileSystem final : public ForwardingFileSystem {
 public:
     RacingFileSystem(std::string path, int nth) : m_path(std::move(path)), m_nth(nth) {}
