@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Times quenbrix-cli against its peers on the inputs make_inputs.py wrote; bench/run-bench drives it.
+The batch cases (many small inputs, the console and the window) are in batch_bench.py.
 
 Before anything is timed, every decoder's output is compared with the payload (cmp) and its peak
 resident memory taken from /usr/bin/time -v. A decoder whose output differs is reported as wrong and
@@ -16,6 +17,8 @@ import statistics
 import subprocess
 import sys
 import time
+
+import batch_bench
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -42,12 +45,16 @@ class Runner:
         self.work = work
         self.serial = 0
 
-    def fresh_output(self):
-        """A path in a new, empty directory: every run writes a new file."""
+    def fresh_directory(self):
+        """A new, empty directory in the work directory."""
         self.serial += 1
         directory = os.path.join(self.work, "out-%d" % self.serial)
         os.makedirs(directory)
-        return os.path.join(directory, "payload.bin")
+        return directory
+
+    def fresh_output(self):
+        """A path in a new, empty directory: every run writes a new file."""
+        return os.path.join(self.fresh_directory(), "payload.bin")
 
     def run(self, tool, src, wrap=None):
         """Runs the tool once; returns (seconds, exit status, output path, stderr text)."""
@@ -66,9 +73,13 @@ class Runner:
         return seconds, done.returncode, out, done.stderr.decode(errors="replace")
 
     def discard(self, out):
+        self.discard_directory(os.path.dirname(out))
+
+    @staticmethod
+    def discard_directory(directory):
         # Removed and synced before the next run (untimed), so that no run pays for the write-back of
         # an earlier run's output.
-        shutil.rmtree(os.path.dirname(out), ignore_errors=True)
+        shutil.rmtree(directory, ignore_errors=True)
         os.sync()
 
 
@@ -149,11 +160,14 @@ def main():
     parser.add_argument("--mail", type=int, default=64, help="MiB of the mail-wrapped input, 0 for none")
     parser.add_argument("--base64", type=int, default=64, help="MiB of the base64 input, 0 for none")
     parser.add_argument("--pairs", type=int, default=5)
+    parser.add_argument("--batch", type=int, default=0, help="inputs of the console batch, 0 for none")
+    parser.add_argument("--window", type=int, default=0, help="inputs of the window batch, 0 for none")
+    parser.add_argument("--quenbrix", help="the desktop program, for the window batch")
     args = parser.parse_args()
 
     runner = Runner(args.work)
     all_tools = tools(os.path.abspath(args.cli))
-    sizes = [int(s) for s in args.sizes.split(",") if s]
+    sizes = [int(s) for s in args.sizes.split(",") if s and s != "0"]
     failed = False
     summary = {}
     for mib in sizes:
@@ -196,6 +210,12 @@ def main():
         rss = [summary[m][1]["quenbrix-cli"]["rss"] for m in sizes]
         print("\n  quenbrix-cli peak RSS by input: " +
               ", ".join("%d MiB: %.1f MiB" % (m, r / 1024) for m, r in zip(sizes, rss) if r))
+
+    if args.batch:
+        failed |= not batch_bench.console_case(runner, os.path.abspath(args.cli), args.batch, args.pairs)
+    if args.window:
+        failed |= not batch_bench.window_case(runner, os.path.abspath(args.cli), os.path.abspath(args.quenbrix),
+                                              args.window, args.pairs)
     print("\n  machine: %d cores, %s" % (os.cpu_count(), cpu_model()))
     return 1 if failed else 0
 

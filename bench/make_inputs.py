@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Makes the benchmark's inputs in a work directory: a random payload of N MiB, its GNU uuencode
 encoding (standard 61-character lines) and, on request, a mail-wrapped copy of that encoding and its
-GNU uuencode -m encoding (a base64 member, 60-character lines).
+GNU uuencode -m encoding (a base64 member, 60-character lines); or a batch of many small inputs.
 
 usage: make_inputs.py DIR MIB [--mail] [--base64]
+       make_inputs.py DIR --batch COUNT
 
 Writes DIR/payload-MIB.bin and DIR/plain-MIB.uue; with --mail also DIR/mail-MIB.uue: the same member
 behind mail headers and prose, with a blank line, a "section N of M" line and another blank line after
-every thousand data lines; with --base64 also DIR/base64-MIB.uue. Files that exist already are kept,
-so reruns are quick.
+every thousand data lines; with --base64 also DIR/base64-MIB.uue. With --batch: COUNT inputs
+DIR/batch/in/fNNNNN.uue, each holding one member mNNNNN.bin of 4 KiB of random bytes encoded by GNU
+uuencode, and their payloads in DIR/batch/payload/. Files that exist already are kept, so reruns are
+quick.
 """
 import os
 import random
@@ -62,7 +65,34 @@ def make_mail(plain: str, path: str) -> None:
     os.replace(path + ".tmp", path)
 
 
+BATCH_MEMBER_BYTES = 4096
+
+
+def batch_names(index: int) -> tuple:
+    """The input's and the member's file names of batch file `index`."""
+    return "f%05d.uue" % index, "m%05d.bin" % index
+
+
+def make_batch(work: str, count: int) -> None:
+    inputs = os.path.join(work, "batch", "in")
+    payloads = os.path.join(work, "batch", "payload")
+    os.makedirs(inputs, exist_ok=True)
+    os.makedirs(payloads, exist_ok=True)
+    for index in range(count):
+        source, member = batch_names(index)
+        target = os.path.join(inputs, source)
+        if os.path.exists(target):
+            continue
+        payload = os.path.join(payloads, member)
+        with open(payload, "wb") as out:
+            out.write(random.Random(20260201 + index).randbytes(BATCH_MEMBER_BYTES))
+        make_plain(payload, target, member)
+
+
 def main() -> int:
+    if sys.argv[2] == "--batch":
+        make_batch(sys.argv[1], int(sys.argv[3]))
+        return 0
     work, mib = sys.argv[1], int(sys.argv[2])
     mail = "--mail" in sys.argv[3:]
     base64 = "--base64" in sys.argv[3:]

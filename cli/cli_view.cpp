@@ -34,8 +34,10 @@ void CliView::AppendStatusLine(std::string_view line) {
         return;
     }
     ClearProgress();
+    // Left in the stream's buffer: a batch of many small files would otherwise pay a system call per
+    // line. ToErr flushes it before anything goes to standard error, so that a terminal or file both
+    // streams share gets the lines in the order they were made.
     m_io.out << line << '\n';
-    m_io.out.flush();
 }
 
 void CliView::SetStatusText(std::string_view text) {
@@ -65,16 +67,14 @@ std::optional<std::string> CliView::AskSaveName(std::string_view /*filter*/, std
     ClearProgress();
     std::string answer;
     if (m_io.stdinIsTerminal && !m_options.neverAsk) {
-        m_io.err << "File exists: " << TerminalSafe(proposal) << "\nSave as (empty to skip): ";
-        m_io.err.flush();
+        ToErr("File exists: " + TerminalSafe(proposal) + "\nSave as (empty to skip): ");
         if (!std::getline(m_io.in, answer)) {
             answer.clear();
-            m_io.err << '\n';
+            ToErr("\n");
         }
     }
     if (answer.empty()) {
-        m_io.err << "Skipped: " << ForErr(proposal) << " exists and was kept\n";
-        m_io.err.flush();
+        ToErr("Skipped: " + ForErr(proposal) + " exists and was kept\n");
         return std::nullopt;
     }
     return answer;
@@ -87,8 +87,7 @@ std::string CliView::ForErr(std::string_view text) const {
 void CliView::ShowMessage(std::string_view text) {
     ClearProgress();
     ++m_messages;
-    m_io.err << ForErr(text) << '\n';
-    m_io.err.flush();
+    ToErr(ForErr(text) + '\n');
 }
 
 void CliView::EndFile() {
@@ -116,17 +115,22 @@ void CliView::DrawProgress() {
     if (line.size() > kProgressWidth) {
         line.resize(kProgressWidth);
     }
-    m_io.err << kEraseLine << line;
-    m_io.err.flush();
+    ToErr(std::string(kEraseLine) + line);
     m_progressShown = true;
 }
 
 void CliView::ClearProgress() {
     if (m_progressShown) {
-        m_io.err << kEraseLine;
-        m_io.err.flush();
+        ToErr(kEraseLine);
         m_progressShown = false;
     }
+}
+
+void CliView::ToErr(std::string_view text) {
+    m_io.out.flush();
+    // One piece, so that an unbuffered standard error makes one system call of it.
+    m_io.err << text;
+    m_io.err.flush();
 }
 
 }  // namespace quenbrix

@@ -1,5 +1,6 @@
 // The decode run's view on a console: status lines to stdout, messages to stderr, a live progress line
-// when stderr is a terminal, and the save question asked on the terminal.
+// when stderr is a terminal, and the save question asked on the terminal. Standard output is not flushed
+// line by line, only before each write to standard error, so the two stay in order where they meet.
 #pragma once
 
 #include <iosfwd>
@@ -36,8 +37,18 @@ public:
     void SetGaugeMaximum(std::int64_t maximum) override;
     std::int64_t GaugeMaximum() const override { return m_maximum; }
     void SetGaugePosition(std::int64_t position) override;
-    void SetElapsedText(std::string_view text) override { m_elapsed = text; }
-    void SetRemainingText(std::string_view text) override { m_remaining = text; }
+    // Kept only for the progress line, so only on a terminal: a batch of small files makes some fifty
+    // of each a file, and copying them was a good part of its work.
+    void SetElapsedText(std::string_view text) override {
+        if (m_io.stderrIsTerminal) {
+            m_elapsed = text;
+        }
+    }
+    void SetRemainingText(std::string_view text) override {
+        if (m_io.stderrIsTerminal) {
+            m_remaining = text;
+        }
+    }
     // The progress line then shows the bytes read instead of a percentage and a remaining time.
     void SetBytesRead(std::int64_t bytes) override;
     // On a terminal asks for another name (an empty answer or the end of input refuses), unless told
@@ -56,6 +67,8 @@ public:
 private:
     // Messages go out exactly as they stand, except that a terminal gets "?" for control characters.
     std::string ForErr(std::string_view text) const;
+    // Writes `text` to standard error, after whatever standard output still holds.
+    void ToErr(std::string_view text);
     void DrawProgress();
     void ClearProgress();
 

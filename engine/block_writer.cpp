@@ -12,7 +12,10 @@ bool WriteAll(FileSystem& files, int fd, const char* data, std::size_t size) {
 }
 
 BlockWriter::BlockWriter(FileSystem& files, std::size_t maxBlock)
-    : m_files(files), m_maxBlock(maxBlock), m_data(kQueued * maxBlock), m_thread([this] { Run(); }) {}
+    : m_files(files),
+      m_maxBlock(maxBlock),
+      m_data(std::make_unique_for_overwrite<char[]>(kQueued * maxBlock)),
+      m_thread([this] { Run(); }) {}
 
 BlockWriter::~BlockWriter() {
     {

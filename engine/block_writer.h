@@ -7,9 +7,9 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "file_system.h"
 
@@ -50,11 +50,11 @@ private:
     void WriteHead(std::unique_lock<std::mutex>& lock);
     // For the caller: writes the oldest block itself when the helper is not at it, else waits for it.
     void WriteOrWait(std::unique_lock<std::mutex>& lock);
-    char* Slot(std::size_t index) { return m_data.data() + index % kQueued * m_maxBlock; }
+    char* Slot(std::size_t index) { return m_data.get() + index % kQueued * m_maxBlock; }
 
     FileSystem& m_files;
     const std::size_t m_maxBlock;
-    std::vector<char> m_data;
+    std::unique_ptr<char[]> m_data;  // kQueued slots of m_maxBlock bytes, not cleared
     Block m_blocks[kQueued];
     // Blocks [m_head, m_tail) are queued; m_head is the one being written.
     std::size_t m_head = 0;

@@ -51,7 +51,10 @@ void TFileBuffer::OpenFile(const std::string& name) {
     DataFile = ReadMode ? m_files.OpenForRead(DataFileName) : m_files.OpenForWrite(DataFileName);
     NameTaken = !ReadMode && DataFile < 0 && errno == EEXIST;
     m_nextReadPos = 0;
+    m_knownSize = 0;
+    m_sizeIsCurrent = false;
     m_writeFailed = false;
+    m_blocksFlushed = 0;
     m_blockRead = 0;
     m_streamEnded = false;
     if (DataFile < 0) {
@@ -71,7 +74,9 @@ void TFileBuffer::CloseFile() {
         return;
     }
     if (!ReadMode && BufCount > 0) {
+        m_closing = true;
         FlushBuffer();
+        m_closing = false;
     }
     if (m_writer && !m_writer->Wait() && !m_writeFailed) {
         WriteFailed();
@@ -87,7 +92,18 @@ void TFileBuffer::CloseFile() {
 }
 
 ssize_t TFileBuffer::ReadFromFile(std::int64_t blockStart) {
-    return ReadWithinSize(m_files, DataFile, Buffer.data(), BlockSize, blockStart);
+    // As ReadWithinSize, never past the size the file has now (a device such as /dev/zero reports size
+    // 0 and would otherwise hand out blocks for ever); but the size is asked again only when it may cut
+    // this block short (a file that grows is read as far as it has grown) and was not asked just
+    // before, and a read of nothing is not made. For a small file that is one size query and one read.
+    std::int64_t left = m_knownSize - blockStart;
+    if (!m_sizeIsCurrent && left < static_cast<std::int64_t>(BlockSize)) {
+        m_knownSize = m_files.Size(DataFile);
+        left = m_knownSize - blockStart;
+    }
+    m_sizeIsCurrent = false;
+    const auto amount = static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, BlockSize));
+    return amount > 0 ? m_files.ReadAt(DataFile, Buffer.data(), amount, blockStart) : 0;
 }
 
 ssize_t TFileBuffer::ReadFromStream(std::size_t kept) {
@@ -197,13 +213,21 @@ void TFileBuffer::WriteDataFlushing(std::string_view text) {
 void TFileBuffer::FlushBuffer() {
     m_view.ProcessMessages();
     if (IsOpen && !m_writeFailed) {
-        if (WriteBehind && BufCount > 0) {
+        // The last block of a file goes out here, as the close would wait for the helper anyway; so do
+        // the first blocks, since below about a megabyte starting the helper and handing it the blocks
+        // costs more than writing them here (a batch of small files never starts it).
+        const bool behind =
+            WriteBehind && !m_closing && BufCount > 0 && m_blocksFlushed >= kBlocksBeforeWriteBehind;
+        ++m_blocksFlushed;
+        if (behind) {
             if (!m_writer) {
                 m_writer = std::make_unique<BlockWriter>(m_files, BlockSize);
             }
             if (!m_writer->Submit(DataFile, Buffer.data(), BufCount)) {
                 WriteFailed();  // an earlier block of this file
             }
+        } else if (m_writer && !m_writer->Wait()) {
+            WriteFailed();  // an earlier block of this file; nothing goes out after it
         } else if (!WriteAll(m_files, DataFile, Buffer.data(), BufCount)) {
             WriteFailed();
         }
@@ -220,7 +244,9 @@ std::int64_t TFileBuffer::FileSize() {
     if (!IsOpen) {
         throw std::logic_error("FileSize of a file that is not open: " + DataFileName);
     }
-    return m_files.Size(DataFile);
+    m_knownSize = m_files.Size(DataFile);
+    m_sizeIsCurrent = true;
+    return m_knownSize;
 }
 
 }  // namespace quenbrix

@@ -93,8 +93,12 @@ public:
     // closed, so the file keeps a clean prefix and a full disk costs one message, not one per block.
     // With WriteBehind the block goes out on a helper thread while the caller fills the next one; a
     // failure then shows at the next FlushBuffer or at CloseFile, whichever comes first, with the same
-    // message, the same prefix kept and nothing written after it.
+    // message, the same prefix kept and nothing written after it. The first 32 blocks of a file (1 MiB)
+    // and the last, flushed by CloseFile after the helper's, are written by the caller, so a file of up
+    // to that size starts no helper.
     void FlushBuffer();
+    // The blocks of each file that WriteBehind still writes at once.
+    static constexpr std::size_t kBlocksBeforeWriteBehind = 32;
 
     // Size of the open file in bytes, -1 for a stream whose size is not known; the read position does
     // not move. Open file only (throws std::logic_error otherwise).
@@ -102,7 +106,9 @@ public:
 
 private:
     int DataFile = -1;
-    std::array<char, BlockSize> Buffer{};
+    // Not cleared on construction: only the bytes a fill or WriteData put there are ever read, and
+    // clearing two blocks per input file is a cost a batch of small files would feel.
+    std::array<char, BlockSize> Buffer;
     std::string DataFileName;
     std::uint16_t BufCount = 0;
 
@@ -139,12 +145,19 @@ private:
     FileSystem& m_files;
     // Read mode: the file offset the next fill reads from.
     std::int64_t m_nextReadPos = 0;
+    // Read mode: the file's size when last asked, and whether no block was read since.
+    std::int64_t m_knownSize = 0;
+    bool m_sizeIsCurrent = false;
     // Read mode, stream: bytes the last fill read (the block before its cut), and whether the stream
     // has ended; nothing is read from it after that.
     std::size_t m_blockRead = 0;
     bool m_streamEnded = false;
     // Write mode: a block write failed since the file was opened.
     bool m_writeFailed = false;
+    // Write mode: CloseFile is flushing the file's last block.
+    bool m_closing = false;
+    // Write mode: blocks flushed since the file was opened.
+    std::size_t m_blocksFlushed = 0;
     // Write mode with WriteBehind: the helper, made at the first block.
     std::unique_ptr<BlockWriter> m_writer;
 };

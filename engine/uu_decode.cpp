@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 
 #include "base64_line_rules.h"
 #include "file_buffer.h"
@@ -20,6 +20,49 @@ constexpr std::string_view kNotDeleted = "Error: Output File already exists and 
 inline bool StartsWith(std::string_view line, std::string_view prefix) {
     return line.size() >= prefix.size() && line.compare(0, prefix.size(), prefix) == 0;
 }
+
+// FormatHMS's text in a buffer of its own. Every progress step formats two of these, which in a batch
+// of small files is a good part of the work per file: by hand, without snprintf or a string.
+class HmsText {
+public:
+    explicit HmsText(std::int64_t nanos) {
+        const std::int64_t seconds = std::max<std::int64_t>(0, nanos) / kNanosPerSecond;
+        std::int64_t hours = seconds / 3600;
+        // Minutes and seconds in 32 bits, which divide faster.
+        const auto rest = static_cast<std::uint32_t>(seconds - hours * 3600);
+        char* p = m_text + sizeof m_text;
+        p = TwoDigits(p, rest % 60);
+        *--p = ':';
+        p = TwoDigits(p, rest / 60);
+        *--p = ':';
+        if (hours < 100) {
+            p = TwoDigits(p, static_cast<std::uint32_t>(hours));
+        } else {
+            for (; hours > 0; hours /= 10) {
+                *--p = static_cast<char>('0' + hours % 10);
+            }
+        }
+        m_start = p;
+    }
+    std::string_view view() const {
+        return {m_start, static_cast<std::size_t>(m_text + sizeof m_text - m_start)};
+    }
+
+private:
+    // Writes `value` (below 100) as two digits ending at `end`; returns where they start.
+    static char* TwoDigits(char* end, std::uint32_t value) {
+        static constexpr char kDigits[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        end -= 2;
+        std::memcpy(end, kDigits + 2 * value, 2);
+        return end;
+    }
+
+    char m_text[24];  // hours of a 63-bit count of nanoseconds take 7 digits
+    const char* m_start;
+};
 
 // One call of UUDecode: the two buffers and everything the run counts.
 class DecodeRun {
@@ -48,7 +91,11 @@ public:
     }
 
 private:
-    std::int64_t Now() { return m_env.clock.MonotonicNanos(); }
+    // Four readings a data line: the machine's clock is called directly (and inlined across files),
+    // any other through the interface.
+    std::int64_t Now() {
+        return m_systemClock != nullptr ? m_systemClock->MonotonicNanos() : m_env.clock.MonotonicNanos();
+    }
     // A clock difference; a clock that steps back must not make a duration negative.
     std::int64_t Since(std::int64_t then) { return std::max<std::int64_t>(0, Now() - then); }
     // Adds the time since `then` to `total` and returns the reading it took.
@@ -226,7 +273,9 @@ private:
         const std::string name = m_options.longNames ? LongMemberFileName(line) : MemberFileName(line);
         std::string path = m_destination + name;
         m_skipping = false;
-        bool taken = m_env.files.Lookup(path, false) != EntryKind::None;
+        // The create tells whether the name is taken (it never opens what stands there), so no lookup
+        // comes first: in a large directory that lookup costs about as much as the create itself.
+        bool taken = false;
         int renames = 0;
         for (;;) {
             if (taken) {
@@ -245,8 +294,8 @@ private:
             if (!m_output.NameTaken) {
                 break;
             }
-            // The name was taken between the check and the create (another program writing there):
-            // what stands there now is an existing entry like any other.
+            // Something stands at the name (perhaps only since a check, another program writing
+            // there): an existing entry like any other.
             taken = true;
         }
         m_memberJustOpened = true;
@@ -323,6 +372,7 @@ private:
     const std::string& m_fileName;
     const std::string m_destination;
     const DecodeEnv& m_env;
+    SystemClock* const m_systemClock = dynamic_cast<SystemClock*>(&m_env.clock);
     const DecodeOptions& m_options;
     TFileBuffer m_input;
     TFileBuffer m_output;
@@ -356,11 +406,7 @@ DecodeResult UUDecode(const std::string& fileName, const std::string& deCodeToDi
 }
 
 std::string FormatHMS(std::int64_t nanos) {
-    const std::int64_t seconds = std::max<std::int64_t>(0, nanos) / kNanosPerSecond;
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02d:%02d", static_cast<long long>(seconds / 3600),
-                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-    return text;
+    return std::string(HmsText(nanos).view());
 }
 
 void Status_Time(DecodeView& view, std::int64_t nanos) {
@@ -400,18 +446,18 @@ void UpdateProgress(DecodeView& view, std::int64_t position, std::int64_t elapse
     if (position > maximum) {
         return;
     }
-    view.SetElapsedText(FormatHMS(elapsedNanos));
+    view.SetElapsedText(HmsText(elapsedNanos).view());
     // Nothing read yet (an empty input) predicts nothing left to wait for.
     const double estimate = position > 0 ? static_cast<double>(elapsedNanos) / static_cast<double>(position) *
                                                static_cast<double>(maximum - position)
                                          : 0.0;
     // Clamped so that an absurd early estimate cannot overflow the conversion.
-    view.SetRemainingText(FormatHMS(static_cast<std::int64_t>(std::min(estimate, 1e18))));
+    view.SetRemainingText(HmsText(static_cast<std::int64_t>(std::min(estimate, 1e18))).view());
     view.SetGaugePosition(position);
 }
 
 void UpdateBytesRead(DecodeView& view, std::int64_t bytes, std::int64_t elapsedNanos) {
-    view.SetElapsedText(FormatHMS(elapsedNanos));
+    view.SetElapsedText(HmsText(elapsedNanos).view());
     view.SetBytesRead(bytes);
 }
 

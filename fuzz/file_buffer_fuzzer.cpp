@@ -33,7 +33,7 @@ struct Result {
 };
 
 // What ReadLine must hand out, call by call, until the final empty result at the end of the input; and
-// how many blocks it reads, the last finding nothing.
+// how many fills it makes, the last finding nothing (of a file, that one reads nothing at all).
 std::vector<Result> ModelRead(const std::string& file, bool raw, int& fills) {
     std::vector<Result> results;
     std::size_t pos = 0;
@@ -108,7 +108,7 @@ void FuzzRead(InputReader& input, bool raw, int sizeEvery, bool stream, std::siz
     FUZZ_CHECK(calls == expected.size(), "%zu results, the model has %zu", calls, expected.size());
     FUZZ_CHECK(view.messages.empty(), "message: %s", view.messages.front().c_str());
     FUZZ_CHECK(view.turns == fills, "%d message turns for %d blocks", view.turns, fills);
-    FUZZ_CHECK(stream || files.reads == fills, "%d block reads for %d blocks", files.reads, fills);
+    FUZZ_CHECK(stream || files.reads == fills - 1, "%d block reads for %d blocks", files.reads, fills - 1);
     FUZZ_CHECK(files.readsAfterEnd == 0, "%d reads after the stream ended", files.readsAfterEnd);
     buffer.CloseFile();
     FUZZ_CHECK(!buffer.IsOpen && !files.open, "file left open");

@@ -18,10 +18,12 @@
 #include "executable_paths.h"
 #include "expand_directories.h"
 #include "file_name_bytes.h"
+#include "gauge.h"
 #include "help_viewer.h"
 #include "newest_item_in_view.h"
 #include "outer_size.h"
 #include "program_title.h"
+#include "progress_display.h"
 #include "settings_store.h"
 #include "ui_uue_app_form.h"
 #include "uu_decode.h"
@@ -109,6 +111,8 @@ TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings,
     connect(m_ui->Contents1, &QAction::triggered, this, &TUUeAppForm::Contents1Click);
     connect(m_ui->About1, &QAction::triggered, this, &TUUeAppForm::About1Click);
 
+    m_progress =
+        std::make_unique<ProgressDisplay>(*m_ui->GaugeProcess, *m_ui->lb_elapsed, *m_ui->lb_estimated);
     m_help = new HelpViewer(m_env.helpFile, this);
     m_ui->ClientArea->installEventFilter(this);
     m_ui->SpeedPanel->setFocus();
@@ -152,6 +156,8 @@ void TUUeAppForm::SaveSettings() {
 // ---- DecodeView ----
 
 void TUUeAppForm::AppendStatusLine(std::string_view line) {
+    // The statistics follow the last progress step: the gauge must not lag behind them.
+    m_progress->Show();
     m_ui->lb_Status->addItem(ShownText(line));
 }
 
@@ -160,31 +166,31 @@ void TUUeAppForm::SetStatusText(std::string_view text) {
 }
 
 void TUUeAppForm::SetGaugeMaximum(std::int64_t maximum) {
-    m_ui->GaugeProcess->SetMaxValue(maximum);
+    m_progress->SetMaximum(maximum);
 }
 
 std::int64_t TUUeAppForm::GaugeMaximum() const {
-    return m_ui->GaugeProcess->MaxValue();
+    return m_progress->Maximum();
 }
 
 void TUUeAppForm::SetGaugePosition(std::int64_t position) {
-    m_ui->GaugeProcess->SetProgress(position);
+    m_progress->SetPosition(position);
 }
 
 void TUUeAppForm::SetElapsedText(std::string_view text) {
-    SetLabelText(m_ui->lb_elapsed, ShownText(text));
+    m_progress->SetElapsed(text);
 }
 
 void TUUeAppForm::SetRemainingText(std::string_view text) {
-    SetLabelText(m_ui->lb_estimated, ShownText(text));
+    m_progress->SetRemaining(text);
 }
 
 void TUUeAppForm::SetBytesRead(std::int64_t bytes) {
-    m_ui->GaugeProcess->SetBytesRead(bytes);
-    SetLabelText(m_ui->lb_estimated, QString());  // no end to count down to
+    m_progress->SetBytesRead(bytes);
 }
 
 std::optional<std::string> TUUeAppForm::AskSaveName(std::string_view filter, std::string_view proposal) {
+    m_progress->Show();
     const std::string shown = AbsoluteFileName(proposal);
     const std::optional<QUrl> chosen =
         m_env.dialogs.AskSaveName(QString::fromUtf8(kSaveDialogTitle), ShownText(filter), ShownText(shown));
@@ -196,11 +202,16 @@ std::optional<std::string> TUUeAppForm::AskSaveName(std::string_view filter, std
 }
 
 void TUUeAppForm::ShowMessage(std::string_view text) {
+    m_progress->Show();
     m_env.dialogs.ShowMessage(ExecutableFileName(), ShownText(text));
 }
 
 void TUUeAppForm::ProcessMessages() {
-    QCoreApplication::processEvents();
+    // The run offers a turn at every progress step and block; the window takes one a frame.
+    if (m_framePacer.FrameDue()) {
+        m_progress->Show();
+        QCoreApplication::processEvents();
+    }
 }
 
 void TUUeAppForm::RestoreIfMinimised() {
@@ -287,6 +298,7 @@ void TUUeAppForm::WMDecodeList() {
             delete m_ui->Lb_FilestoProcess->takeItem(0);
         }
     });
+    m_progress->Show();  // what the last run left, even one that an error cut short
     SetOpenEnabled(true);
     m_decoding = false;
     if (m_closeHeld) {
@@ -430,11 +442,6 @@ void TUUeAppForm::AlignBars() {
     m_ui->SpeedPanel->setGeometry(0, 0, client.width(), m_ui->SpeedPanel->height());
     const int barHeight = m_ui->StatusBar->height();
     m_ui->StatusBar->setGeometry(0, client.height() - barHeight, client.width(), barHeight);
-}
-
-void TUUeAppForm::SetLabelText(QLabel* label, const QString& text) {
-    label->setText(text);
-    label->resize(label->fontMetrics().horizontalAdvance(text), label->height());
 }
 
 void TUUeAppForm::SetOpenEnabled(bool enabled) {

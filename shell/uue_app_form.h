@@ -16,16 +16,17 @@
 #include "dialog_host.h"
 #include "directory_settings.h"
 #include "file_system.h"
+#include "frame_pacer.h"
 
 namespace Ui {
 class UUeAppForm;
 }
-class QLabel;
 class QMimeData;
 
 namespace quenbrix {
 
 class HelpViewer;
+class ProgressDisplay;
 
 // The program's help file, looked up beside the executable.
 inline constexpr char kHelpFileName[] = "QUENBRIX.HLP";
@@ -143,7 +144,6 @@ private:
     void PostDecodeList();
     void SetOpenEnabled(bool enabled);
     void AlignBars();
-    static void SetLabelText(QLabel* label, const QString& text);
     // The local files among `urls` (a drop's or a dialog's), as bytes.
     static std::vector<std::string> LocalFiles(const QList<QUrl>& urls);
     static std::vector<std::string> LocalFiles(const QMimeData* data);
@@ -154,6 +154,9 @@ private:
     void ShowErrorBox(const std::exception& error, const QString& more = {});
 
     std::unique_ptr<Ui::UUeAppForm> m_ui;
+    // The gauge and the time labels, which take a run's progress a frame at a time.
+    std::unique_ptr<ProgressDisplay> m_progress;
+    FramePacer m_framePacer;
     ShellEnv m_env;
     DirectorySettings& m_settings;
     HelpViewer* m_help = nullptr;

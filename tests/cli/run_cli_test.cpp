@@ -2,16 +2,64 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "cli_runner.h"
+#include "fake_clock.h"
 #include "statistics_block.h"
 #include "temp_dir.h"
 #include "uu_fixtures.h"
 
 namespace quenbrix::test {
 namespace {
+
+// One terminal or file that standard output and standard error both write to. The output side holds
+// what it is given until it is flushed, as a stream into a file does; the error side passes everything
+// on at once, as standard error does.
+class SharedSink {
+public:
+    class Side final : public std::streambuf {
+    public:
+        Side(std::string& sink, bool buffered) : m_sink(sink), m_buffered(buffered) {}
+
+    protected:
+        std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+            (m_buffered ? m_held : m_sink).append(bytes, static_cast<std::size_t>(count));
+            return count;
+        }
+        int_type overflow(int_type c) override {
+            if (!traits_type::eq_int_type(c, traits_type::eof())) {
+                const char byte = traits_type::to_char_type(c);
+                xsputn(&byte, 1);
+            }
+            return traits_type::not_eof(c);
+        }
+        int sync() override {
+            m_sink += m_held;
+            m_held.clear();
+            return 0;
+        }
+
+    private:
+        std::string& m_sink;
+        const bool m_buffered;
+        std::string m_held;
+    };
+
+    explicit SharedSink(bool bufferedOut) : m_outSide(text, bufferedOut), m_errSide(text, false) {}
+
+    std::string text;
+    std::ostream out{&m_outSide};
+    std::ostream err{&m_errSide};
+
+private:
+    Side m_outSide;
+    Side m_errSide;
+};
 
 TEST(RunCli, RejectsBadCommandLinesWithTheUsageLine) {
     const std::vector<std::vector<std::string>> bad = {
@@ -126,6 +174,34 @@ TEST(RunCli, DrawsALiveProgressLineOnlyOnATerminalAndClearsIt) {
     EXPECT_EQ(live.out, EmptyStatisticsText());
 }
 
+TEST(RunCli, StatusLinesHeldInTheOutputBufferKeepTheirPlaceAmongMessagesAndProgress) {
+    TempDir dir;
+    TempDir out;
+    WriteFile(dir / "a.uue", EncodeMember("a.bin", RandomBytes(5000, 2)));
+    WriteFile(dir / "b.uue", EncodeMember("b.bin", "second"));
+    WriteFile(out / "b.bin", "kept");  // so that b's member is skipped with a notice
+    const std::vector<std::string> args = {"-o", out.path(), dir / "a.uue", dir / "missing.uue",
+                                           dir / "b.uue"};
+    // The order in which everything was made: standard output written through at once.
+    const auto transcript = [&](bool bufferedOut, bool terminal) {
+        SharedSink sink(bufferedOut);
+        std::istringstream in;
+        FakeClock clock;
+        PosixFileSystem files;
+        RunCli(args, {sink.out, sink.err, in, false, terminal}, clock, files);
+        sink.out.flush();  // as the end of the program flushes it
+        std::remove((out / "a.bin").c_str());
+        return sink.text;
+    };
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "progress on a terminal" : "no terminal");
+        const std::string madeOrder = transcript(false, terminal);
+        ASSERT_NE(madeOrder.find("File: " + dir / "missing.uue" + " not Found.\n"), std::string::npos);
+        ASSERT_NE(madeOrder.find("Skipped: "), std::string::npos);
+        EXPECT_EQ(transcript(true, terminal), madeOrder);
+    }
+}
+
 TEST(RunCli, ATerminalNeverReceivesControlCharactersFromTheInput) {
     // A file name can carry an escape sequence into a message or a notice.
     TempDir dir;
@@ -169,6 +245,39 @@ TEST(QuenbrixCliBinary, DecodesTheBundledSampleLikeGnuUudecode) {
     const std::vector<std::string> produced = ListDir(gnu.path());
     ASSERT_EQ(produced.size(), 1u);
     EXPECT_EQ(ReadFile(out / produced[0]), ReadFile(gnu / produced[0]));
+}
+
+TEST(QuenbrixCliBinary, StandardOutputAndErrorInOneFileKeepTheOrderOfTheRun) {
+    TempDir dir;
+    WriteFile(dir / "a.uue", EncodeMember("a.bin", "first"));
+    WriteFile(dir / "b.uue", EncodeMember("b.bin", "second"));
+    ASSERT_EQ(RunCommand(std::string(QUENBRIX_CLI_BINARY) + " -o " + ShellQuote(dir.path()) + " " +
+                         ShellQuote(dir / "a.uue") + " " + ShellQuote(dir / "missing.uue") + " " +
+                         ShellQuote(dir / "b.uue") + " > " + ShellQuote(dir / "log") + " 2>&1"),
+              1);
+    std::vector<std::string> lines;
+    std::istringstream log(ReadFile(dir / "log"));
+    for (std::string line; std::getline(log, line);) {
+        // The times and durations differ from run to run; what each line is does not.
+        if (line.rfind("Start Time: ", 0) == 0 || line.rfind("Finish Time: ", 0) == 0) {
+            line.resize(line.find(':') + 1);
+        }
+        if (line.rfind(" Hours", 0) != 0 && line.rfind(" Minutes", 0) != 0 &&
+            line.rfind(" Seconds", 0) != 0 && line.rfind(" MilliSeconds", 0) != 0) {
+            lines.push_back(line);
+        }
+    }
+    const std::vector<std::string> block = {"Finish Time:", "Application Elapsed: ", "  Read Time Elapsed: ",
+                                            " Write Time Elapsed: ", "Decode Time Elapsed: "};
+    std::vector<std::string> expected;
+    for (const char* file : {"a", "missing", "b"}) {
+        expected.push_back("Start Time:");
+        if (std::string(file) == "missing") {
+            expected.push_back("File: " + dir / "missing.uue" + " not Found.");
+        }
+        expected.insert(expected.end(), block.begin(), block.end());
+    }
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(QuenbrixCliBinary, ExitsWithTwoOnAUsageError) {

@@ -52,10 +52,11 @@ TEST(FileBuffer, ReadsNoFurtherThanTheSizeTheFileReports) {
         std::vector<std::string> lines;
         int reads;
     };
+    // A fill with nothing left by the size reads nothing at all.
     const std::vector<Case> cases = {
-        {0, {""}, 1},
+        {0, {""}, 0},
         // The first block is cut back to its last line end at byte 20; the second holds the rest.
-        {25, {"zzzzzzzzz", "zzzzzzzzz", "zzzzz", ""}, 3},
+        {25, {"zzzzzzzzz", "zzzzzzzzz", "zzzzz", ""}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);

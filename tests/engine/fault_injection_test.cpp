@@ -93,7 +93,8 @@ TEST(FaultInjection, TheFixtureReachesEveryGuardedOperationSeveralTimes) {
     const std::vector<FaultyFileSystem::Call> log = CleanCalls();
     EXPECT_EQ(CallsOf(log, FileOp::OpenRead).size(), 1u);
     EXPECT_EQ(CallsOf(log, FileOp::OpenWrite).size(), 3u);
-    EXPECT_EQ(CallsOf(log, FileOp::Read).size(), 5u);   // four blocks and the fill that finds the end
+    EXPECT_EQ(CallsOf(log, FileOp::Read).size(),
+              4u);  // four blocks (the fill that finds the end reads nothing)
     EXPECT_EQ(CallsOf(log, FileOp::Write).size(), 5u);  // two, one and two blocks
     EXPECT_EQ(CallsOf(log, FileOp::Close).size(), 4u);  // three members and the input
 }

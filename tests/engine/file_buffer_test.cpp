@@ -143,8 +143,8 @@ TEST(FileBuffer, GivesTheWindowAMessageTurnBeforeEveryBlockReadAndWrite) {
     input.OpenFile(dir / "in");
     ReadAll(input);
     input.CloseFile();
-    EXPECT_EQ(files.Calls(FileOp::Read), 4);  // three blocks and the fill that finds the end
-    EXPECT_EQ(view.Count("process"), 4);
+    EXPECT_EQ(files.Calls(FileOp::Read), 3);  // three blocks; the fill that finds the end reads nothing
+    EXPECT_EQ(view.Count("process"), 4);      // but it has its message turn too
 
     TFileBuffer output(view, files);
     output.SetMode(FileAccess::Write, FileContent::Raw);
@@ -294,7 +294,9 @@ TEST(FileBufferWriteFailure, AFullDiskCostsOneMessageAndTheNextFileIsWrittenNorm
         output.WriteBehind = writeBehind;
         output.OpenFile(dir / "full");
         ASSERT_TRUE(output.IsOpen);
-        for (int i = 0; i < 5000; ++i) {  // about thirty blocks
+        // About thirty blocks after those written at once before the helper starts.
+        const std::size_t pieces = (TFileBuffer::kBlocksBeforeWriteBehind + 30) * BlockSize / 200;
+        for (std::size_t i = 0; i < pieces; ++i) {
             output.WriteData(std::string(200, 'z'));
         }
         output.CloseFile();
@@ -392,21 +394,29 @@ WriteOutcome WriteInPieces(const std::string& data, bool writeBehind, int failNt
 }
 
 TEST(FileBufferWriteBehind, WritesTheSameFileAndFailsTheSameWayAsWritingAtOnce) {
-    // Six and a half blocks, a write failing at every block in turn (0: none). Writing behind may
-    // report a failure later, but the file, the one message and the writes tried must be the same.
-    const std::string data = RandomBytes(6 * BlockSize + BlockSize / 2, 17);
-    for (int failNth = 0; failNth <= 8; ++failNth) {
+    // The blocks written at once before the helper starts, then six and a half more, with a write
+    // failing at the first blocks, around the start of the helper and at every block behind it (0:
+    // none). Writing behind may report a failure later, but the file, the one message and the writes
+    // tried must be the same.
+    const int atOnce = static_cast<int>(TFileBuffer::kBlocksBeforeWriteBehind);
+    const std::string data = RandomBytes((atOnce + 6) * BlockSize + BlockSize / 2, 17);
+    const int blocksInAll = atOnce + 7;
+    std::vector<int> failures = {0, 1, 2};
+    for (int n = atOnce - 1; n <= blocksInAll + 1; ++n) {
+        failures.push_back(n);
+    }
+    for (const int failNth : failures) {
         SCOPED_TRACE(failNth);
-        const WriteOutcome atOnce = WriteInPieces(data, false, failNth);
+        const WriteOutcome plain = WriteInPieces(data, false, failNth);
         const WriteOutcome behind = WriteInPieces(data, true, failNth);
-        EXPECT_EQ(behind.file.size(), atOnce.file.size());
-        EXPECT_TRUE(behind.file == atOnce.file);
-        EXPECT_EQ(behind.messages, atOnce.messages);
-        EXPECT_EQ(behind.writes, atOnce.writes);
+        EXPECT_EQ(behind.file.size(), plain.file.size());
+        EXPECT_TRUE(behind.file == plain.file);
+        EXPECT_EQ(behind.messages, plain.messages);
+        EXPECT_EQ(behind.writes, plain.writes);
         // What is kept is the data up to the failed block: the blocks before it, each a little short
         // of BlockSize because a piece that does not fit starts the next block.
         EXPECT_TRUE(data.compare(0, behind.file.size(), behind.file) == 0);
-        if (failNth == 0 || failNth > 7) {
+        if (failNth == 0 || failNth > blocksInAll) {
             EXPECT_EQ(behind.file.size(), data.size());
             EXPECT_TRUE(behind.messages.empty());
         } else {

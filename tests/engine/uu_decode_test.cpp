@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -268,8 +269,8 @@ TEST(UUDecode, AsksBeforeReplacingAnExistingFile) {
     }
 }
 
-// Another program that writes a file at `path` just before the run's `nth` create of that path: the
-// name appears between the run's existence check and its create.
+// Another program that writes a file at `path` just before the run's `nth` create of that path, as if
+// it wrote there at that very moment (after the run had cleared the name, for a later create).
 class RacingFileSystem final : public ForwardingFileSystem {
 public:
     RacingFileSystem(std::string path, int nth) : m_path(std::move(path)), m_nth(nth) {}
@@ -299,9 +300,10 @@ TEST(UUDecode, ANameTakenBetweenCheckAndCreateIsAnExistingFileAndNeverTruncated)
     const std::vector<Case> cases = {
         {"asked and refused", false, 1, ExistingOutput::Ask, {std::nullopt}, {{"x.bin", racer}}},
         {"asked and confirmed", false, 1, ExistingOutput::Ask, {"X"}, {{"x.bin", "member"}}},
+        // The first create finds the older x.bin; the race comes before the create after the clearing.
         {"asked again after a confirmed name was cleared",
          true,
-         1,
+         2,
          ExistingOutput::Ask,
          {"X", std::nullopt},
          {{"x.bin", racer}}},
@@ -566,7 +568,9 @@ TEST(FormatHMS, ShowsWholeSecondsWithTwoDigitFields) {
         {999'000'000, "00:00:00"},
         {5'370'000'000, "00:00:05"},
         {(3600 + 2 * 60 + 3) * 1'000'000'000LL, "01:02:03"},
+        {10 * 3600 * 1'000'000'000LL, "10:00:00"},
         {100 * 3600 * 1'000'000'000LL, "100:00:00"},
+        {std::numeric_limits<std::int64_t>::max(), "2562047:47:16"},
         {-5, "00:00:00"},
     };
     for (const auto& [nanos, text] : cases) {
