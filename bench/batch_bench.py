@@ -33,7 +33,8 @@ class Batch:
     """The first `count` inputs of the batch that make_inputs.py wrote."""
 
     def __init__(self, work, count):
-        root = os.path.join(work, "batch")
+        # Absolute: GNU uudecode runs in the output directory, not where the work directory was named.
+        root = os.path.join(os.path.abspath(work), "batch")
         self.count = count
         self.inputs = []
         self.payloads = {}
