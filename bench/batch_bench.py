@@ -1,7 +1,9 @@
 """The batch cases of the benchmark: many small inputs decoded in one call (bench.py drives them).
 
 Console batch: quenbrix-cli -o OUT on every input of the batch in one call, against GNU uudecode given
-the same files in one call (run in OUT, where it writes the members), in interleaved pairs.
+the same files in one call (run in OUT, where it writes the members), in interleaved pairs; and
+against the floor (batch_floor.c), which makes only the system calls that every decoder needs for a file
+and decodes nothing, to show how much of the time is the file system's.
 
 Window batch: the real quenbrix under Xvfb, started with the inputs on its command line and closed with
 Alt+X as soon as its window shows, so that it ends when the batch is done. Its time less that of an
@@ -78,6 +80,19 @@ def gnu_batch(batch, out, wrap=()):
     return run_console(["uudecode"] + batch.inputs, cwd=out, wrap=wrap)
 
 
+def floor_program(work):
+    """Builds (once) bench/batch_floor.c into the work directory; returns its path."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "batch_floor.c")
+    program = os.path.join(os.path.abspath(work), "batch-floor")
+    if not os.path.exists(program) or os.path.getmtime(program) < os.path.getmtime(source):
+        subprocess.run(["cc", "-O2", "-o", program, source], check=True)
+    return program
+
+
+def floor_batch(program, batch, out, wrap=()):
+    return run_console([program, out] + batch.inputs, wrap=wrap)
+
+
 def peak_rss_kib(stderr):
     match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", stderr)
     return int(match.group(1)) if match else None
@@ -113,22 +128,30 @@ def console_case(runner, cli, count, pairs):
     batch.warm()
     quenbrix = lambda out, wrap: quenbrix_batch(cli, batch, out, wrap)  # noqa: E731
     gnu = lambda out, wrap: gnu_batch(batch, out, wrap)  # noqa: E731
+    program = floor_program(runner.work)
+    floor = lambda out, wrap: floor_batch(program, batch, out, wrap)  # noqa: E731
     rss_q = checked(runner, batch, "quenbrix-cli", quenbrix)
     rss_g = checked(runner, batch, "GNU uudecode", gnu)
     if rss_q is None or rss_g is None:
         return rss_q is not None
-    times_q, times_g, ratios = [], [], []
+    times_q, times_g, times_f, ratios_g, ratios_f = [], [], [], [], []
     for _ in range(pairs):
         a = timed(runner, quenbrix)
         b = timed(runner, gnu)
+        c = timed(runner, floor)
         times_q.append(a)
         times_g.append(b)
-        ratios.append(b / a)
+        times_f.append(c)
+        ratios_g.append(b / a)
+        ratios_f.append(c / a)
     print("  %-16s %10s %10s %14s %12s" % ("tool", "files/s", "median s", "quenbrix/tool", "peak RSS"))
     for name, times, ratio, rss in (("quenbrix-cli", times_q, "", rss_q),
-                                    ("GNU uudecode", times_g, "%.2fx" % statistics.median(ratios), rss_g)):
+                                    ("GNU uudecode", times_g, "%.2fx" % statistics.median(ratios_g), rss_g),
+                                    ("floor", times_f, "%.2fx" % statistics.median(ratios_f), None)):
         median = statistics.median(times)
-        print("  %-16s %10.0f %10.3f %14s %12s" % (name, count / median, median, ratio, "%.1f MiB" % (rss / 1024)))
+        shown_rss = "%.1f MiB" % (rss / 1024) if rss is not None else "-"
+        print("  %-16s %10.0f %10.3f %14s %12s" % (name, count / median, median, ratio, shown_rss))
+    print("  floor: only the system calls a file needs (open, read, close; create, write, close), no decoding")
     return True
 
 
