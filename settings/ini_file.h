@@ -92,7 +92,8 @@ public:
     bool RemoveIfUnused(const std::string& path) override;
 };
 
-// One shared instance of the real file system, for callers that do not inject their own.
+// One shared instance of the real file system. Every reader and writer is given its file system; the
+// program names this one in its main function, tests that work on the real disk name it too.
 IniFileSystem& DefaultIniFileSystem();
 
 // What a failed write throws. what() is exactly "Unable to write to " followed by the settings file's
@@ -112,7 +113,7 @@ struct IniValue {
 class TIniFile {
 public:
     // `fileName` is the settings file's full path; nothing is opened until a read or write.
-    explicit TIniFile(std::string fileName, IniFileSystem& files = DefaultIniFileSystem());
+    TIniFile(std::string fileName, IniFileSystem& files);
 
     const std::string& FileName() const { return m_fileName; }
 

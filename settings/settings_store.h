@@ -27,7 +27,7 @@ struct StoredSettings {
 class SettingsStore {
 public:
     // `fileName` is the settings file's full path (see IniFileName); nothing is opened here.
-    explicit SettingsStore(std::string fileName, IniFileSystem& files = DefaultIniFileSystem());
+    SettingsStore(std::string fileName, IniFileSystem& files);
 
     const std::string& FileName() const { return m_fileName; }
 

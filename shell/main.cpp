@@ -31,8 +31,12 @@ int main(int argc, char** argv) {
                                                         quenbrix::kHelpFileName, quenbrix::IsReadableFile);
     quenbrix::WidgetDialogHost dialogs;
     quenbrix::SystemClock clock;
-    const quenbrix::ShellEnv env{dialogs, clock, quenbrix::DefaultFileSystem(),
-                                 QFile::decodeName(QByteArray::fromStdString(helpFile)), settingsFile};
+    const quenbrix::ShellEnv env{dialogs,
+                                 clock,
+                                 quenbrix::DefaultFileSystem(),
+                                 quenbrix::DefaultIniFileSystem(),
+                                 QFile::decodeName(QByteArray::fromStdString(helpFile)),
+                                 settingsFile};
     // The names as the bytes they are, not as QApplication::arguments(), whose texts lose every byte that
     // is not UTF-8. QApplication has taken its own options out of argv by now.
     quenbrix::Program program(env, std::vector<std::string>(argv + 1, argv + argc));

@@ -144,13 +144,13 @@ void TUUeAppForm::FormCreate(const std::vector<std::string>& arguments) {
 // ---- the settings file ----
 
 void TUUeAppForm::LoadSettings() {
-    const StoredSettings stored = SettingsStore(m_env.iniFileName).Load();
+    const StoredSettings stored = SettingsStore(m_env.iniFileName, m_env.iniFiles).Load();
     move(stored.Position.Left, stored.Position.Top);
     m_settings = stored.Directories;
 }
 
 void TUUeAppForm::SaveSettings() {
-    SettingsStore(m_env.iniFileName).Save({{pos().y(), pos().x()}, m_settings});
+    SettingsStore(m_env.iniFileName, m_env.iniFiles).Save({{pos().y(), pos().x()}, m_settings});
 }
 
 // ---- DecodeView ----

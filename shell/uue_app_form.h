@@ -17,6 +17,7 @@
 #include "directory_settings.h"
 #include "file_system.h"
 #include "frame_pacer.h"
+#include "ini_file.h"
 
 namespace Ui {
 class UUeAppForm;
@@ -36,6 +37,8 @@ struct ShellEnv {
     DialogHost& dialogs;
     Clock& clock;
     FileSystem& files;
+    // What the settings file is read and written through.
+    IniFileSystem& iniFiles;
     // The help file; a name without a "/" is looked up beside the executable.
     QString helpFile = QString::fromUtf8(kHelpFileName);
     // The settings file's full path (see IniFileName in ini_file.h).

@@ -147,7 +147,7 @@ TEST(TIniFile, ReadsValuesAsThePresentLinesGiveThem) {
               "Key=second\n"
               "[config]\n"
               "Late=in a second Config section\n");
-    const TIniFile ini(dir / "q.INI");
+    const TIniFile ini(dir / "q.INI", DefaultIniFileSystem());
     struct Case {
         const char* section;
         const char* key;
@@ -180,7 +180,7 @@ TEST(TIniFile, ReadsValuesAsThePresentLinesGiveThem) {
 
 TEST(TIniFile, EveryValueReadsBackExactlyAsWritten) {
     TempDir dir;
-    TIniFile ini(dir / "q.INI");
+    TIniFile ini(dir / "q.INI", DefaultIniFileSystem());
     const std::string values[] = {
         std::string(255, 'd'),
         std::string(1000, 'e') + "/",
@@ -202,7 +202,9 @@ TEST(TIniFile, EveryValueReadsBackExactlyAsWritten) {
     for (const std::string& value : values) {
         SCOPED_TRACE("value \"" + value.substr(0, 40) + "\"");
         ini.WriteString("Config", "StartDir", value);
-        EXPECT_EQ(TIniFile(dir / "q.INI").ReadString("Config", "StartDir", "(default)"), value);
+        EXPECT_EQ(
+            TIniFile(dir / "q.INI", DefaultIniFileSystem()).ReadString("Config", "StartDir", "(default)"),
+            value);
     }
     // Every write replaced the one line.
     EXPECT_EQ(ReadFile(dir / "q.INI"), "[Config]\nStartDir=Default\n");
@@ -226,7 +228,7 @@ TEST(TIniFile, WriteChangesOnlyTheKeysLineAndKeepsEveryOtherByte) {
     const std::string tail = "last=line without end";
     WriteFile(dir / "q.INI", head + middle + tail);
 
-    SettingsStore(dir / "q.INI").Save({{-8, 40}, {"Default", "Default"}});
+    SettingsStore(dir / "q.INI", DefaultIniFileSystem()).Save({{-8, 40}, {"Default", "Default"}});
 
     EXPECT_EQ(ReadFile(dir / "q.INI"),
               "; Quenbrix settings, edited by hand\n"
@@ -247,7 +249,7 @@ TEST(TIniFile, WriteChangesOnlyTheKeysLineAndKeepsEveryOtherByte) {
 TEST(TIniFile, CrLfFileReadsWithoutCrAndKeepsItsLineEndsOnWrite) {
     TempDir dir;
     WriteFile(dir / "q.INI", "[Position]\r\nTop=5\r\n; note\r\n\r\n[Config]\r\nStartDir=/data/\r\n");
-    TIniFile ini(dir / "q.INI");
+    TIniFile ini(dir / "q.INI", DefaultIniFileSystem());
     EXPECT_EQ(ini.ReadInteger("Position", "Top", 40), 5);
     EXPECT_EQ(ini.ReadString("Config", "StartDir", "Default"), "/data/");
 
@@ -261,11 +263,11 @@ TEST(TIniFile, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
     TempDir dir;
     WriteFile(dir / "old.INI", "[Position]\nTop=1\n");
     ASSERT_EQ(::chmod((dir / "old.INI").c_str(), 0640), 0);
-    TIniFile(dir / "old.INI").WriteInteger("Position", "Top", 2);
+    TIniFile(dir / "old.INI", DefaultIniFileSystem()).WriteInteger("Position", "Top", 2);
     EXPECT_EQ(PermissionsOf(dir / "old.INI"), 0640u);
 
     const mode_t oldMask = ::umask(027);
-    TIniFile(dir / "new.INI").WriteInteger("Position", "Top", 2);
+    TIniFile(dir / "new.INI", DefaultIniFileSystem()).WriteInteger("Position", "Top", 2);
     ::umask(oldMask);
     EXPECT_EQ(PermissionsOf(dir / "new.INI"), 0640u);
 }
@@ -365,7 +367,7 @@ TEST(TIniFile, AFileWithoutAnyWriteBitIsNotReplaced) {
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         std::string error;
         try {
-            TIniFile(path).WriteInteger("Position", "Top", 2);
+            TIniFile(path, DefaultIniFileSystem()).WriteInteger("Position", "Top", 2);
         } catch (const IniWriteError& e) {
             error = e.what();
         }
@@ -400,7 +402,7 @@ TEST(TIniFile, AnotherUsersFileIsNotReplacedThroughAWritableDirectory) {
                 ::_exit(3);
             }
             try {
-                TIniFile(path).WriteInteger("Position", "Top", 2);
+                TIniFile(path, DefaultIniFileSystem()).WriteInteger("Position", "Top", 2);
             } catch (const IniWriteError&) {
                 ::_exit(2);
             }
@@ -473,7 +475,7 @@ TEST(TIniFile, ALinkLoopFailsAndChangesNothing) {
     ASSERT_EQ(::symlink("b", (dir / "q.INI").c_str()), 0);
     ASSERT_EQ(::symlink("q.INI", (dir / "b").c_str()), 0);
     try {
-        TIniFile(dir / "q.INI").WriteInteger("Position", "Top", 2);
+        TIniFile(dir / "q.INI", DefaultIniFileSystem()).WriteInteger("Position", "Top", 2);
         ADD_FAILURE() << "no error";
     } catch (const IniWriteError& error) {
         EXPECT_EQ(error.what(), "Unable to write to " + (dir / "q.INI"));
@@ -515,7 +517,7 @@ TEST(TIniFile, AWriteRemovesOnlyTheUnusedTemporariesOfItsOwnFile) {
     ASSERT_GE(inUse, 0);
     ASSERT_EQ(::flock(inUse, LOCK_EX), 0);
 
-    TIniFile(dir / "q.INI").WriteInteger("Position", "Top", 2);
+    TIniFile(dir / "q.INI", DefaultIniFileSystem()).WriteInteger("Position", "Top", 2);
     ::close(inUse);
 
     EXPECT_EQ(ReadFile(dir / "q.INI"), "[Position]\nTop=2\n");
@@ -545,7 +547,7 @@ TEST(TIniFile, WriteValuesWritesAllOrNone) {
     TempDir dir;
     const std::string path = dir / "q.INI";
     WriteFile(path, "[Position]\nTop=1\nLeft=2\n");
-    TIniFile ini(path);
+    TIniFile ini(path, DefaultIniFileSystem());
     EXPECT_THROW(ini.WriteValues(
                      {{"Position", "Top", "5"}, {"Position", "Left", "6"}, {"Config", "StartDir", "a\nb"}}),
                  IniWriteError);

@@ -259,7 +259,7 @@ void ExpectSettingsFileAndAtMostOneTemporary(const TempDir& dir) {
 
 // The next save after a kill writes everything and takes away what the killed one left behind.
 void ExpectTheNextSaveCompletesAndTidiesUp(const TempDir& dir) {
-    SettingsStore(dir / "q.INI").Save(kNew);
+    SettingsStore(dir / "q.INI", DefaultIniFileSystem()).Save(kNew);
     EXPECT_EQ(ReadFile(dir / "q.INI"), Render(kNew));
     EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"q.INI"});
 }
@@ -311,7 +311,7 @@ TEST(SettingsSave, KilledAtRandomInstantsTheFileIsNeverTruncatedOrMixed) {
         WriteFile(path, Render(kOld));
         const pid_t child = ::fork();
         if (child == 0) {
-            const SettingsStore store(path);
+            const SettingsStore store(path, DefaultIniFileSystem());
             for (int i = 0;; ++i) {
                 store.Save(i % 2 == 0 ? kNew : kOld);
             }

@@ -13,7 +13,7 @@ namespace {
 
 TEST(SettingsStore, MissingFileReadsDefaultsAndTheSaveCreatesItWithSectionsInWriteOrder) {
     TempDir dir;
-    const SettingsStore store(dir / "quenbrix.INI");
+    const SettingsStore store(dir / "quenbrix.INI", DefaultIniFileSystem());
     const StoredSettings loaded = store.Load();
     EXPECT_EQ(loaded.Position.Top, 40);
     EXPECT_EQ(loaded.Position.Left, 40);
@@ -25,7 +25,7 @@ TEST(SettingsStore, MissingFileReadsDefaultsAndTheSaveCreatesItWithSectionsInWri
     EXPECT_EQ(ReadFile(dir / "quenbrix.INI"),
               "[Position]\nTop=-8\nLeft=40\n\n[Config]\nStartDir=Default\nDeCodeToDir=/home/ann/decoded/\n");
     EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"quenbrix.INI"});
-    const StoredSettings reloaded = SettingsStore(dir / "quenbrix.INI").Load();
+    const StoredSettings reloaded = SettingsStore(dir / "quenbrix.INI", DefaultIniFileSystem()).Load();
     EXPECT_EQ(reloaded.Position.Top, -8);
     EXPECT_EQ(reloaded.Directories.DeCodeToDir, "/home/ann/decoded/");
 }
@@ -45,7 +45,7 @@ TEST(SettingsStore, ACoordinateOutside16BitsGivesItsDefaultAlone) {
         TempDir dir;
         WriteFile(dir / "q.INI",
                   std::string("[Position]\nTop=") + c.top + "\nLeft=-7\n[Config]\nStartDir=/srv/\n");
-        const StoredSettings loaded = SettingsStore(dir / "q.INI").Load();
+        const StoredSettings loaded = SettingsStore(dir / "q.INI", DefaultIniFileSystem()).Load();
         EXPECT_EQ(loaded.Position.Top, c.loaded);
         EXPECT_EQ(loaded.Position.Left, -7);
         EXPECT_EQ(loaded.Directories.StartDir, "/srv/");

@@ -266,7 +266,7 @@ void FileNameBytesTest::SettingsDirectoriesKeepTheirBytesThroughTheWindow() {
              qPrintable(f.dialogs.asked.last()));
 
     QVERIFY(f.Form().close());
-    const TIniFile saved(f.iniFileName);
+    const TIniFile saved(f.iniFileName, DefaultIniFileSystem());
     QCOMPARE(saved.ReadString("Config", "StartDir", ""), start);
     QCOMPARE(saved.ReadString("Config", "DeCodeToDir", ""), output);
     QVERIFY(f.dialogs.AllAnswersUsed());

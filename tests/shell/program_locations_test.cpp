@@ -159,7 +159,8 @@ void ProgramLocationsTest::TheFirstCloseMakesTheSettingsDirectory() {
     // Nothing is made by starting the program.
     QVERIFY(!Exists(f.dir / "config"));
     QVERIFY(f.Form().close());
-    QCOMPARE(TIniFile(f.iniFileName).ReadString("Config", "DeCodeToDir", "?"), std::string("Default"));
+    QCOMPARE(TIniFile(f.iniFileName, DefaultIniFileSystem()).ReadString("Config", "DeCodeToDir", "?"),
+             std::string("Default"));
     QCOMPARE(f.dialogs.asked, QStringList());
 }
 

@@ -78,7 +78,8 @@ void WindowSettingsTest::StoredPositionPlacesTheWindow() {
     QCOMPARE(f.program->Settings().DeCodeToDir, std::string("Default"));
     // Written back as it was applied, when the window did not move.
     QVERIFY(f.Form().close());
-    QCOMPARE(TIniFile(f.iniFileName).ReadString("Position", "Top", "?"), std::to_string(placed));
+    QCOMPARE(TIniFile(f.iniFileName, DefaultIniFileSystem()).ReadString("Position", "Top", "?"),
+             std::to_string(placed));
 }
 
 void WindowSettingsTest::EmptyValueAndLowerCaseDefaultAreDirectories() {
@@ -104,11 +105,11 @@ void WindowSettingsTest::LongValuesSurviveALoadAndASave() {
     ShellFixture f;
     std::string value = "/" + std::string(static_cast<std::size_t>(length) - 2, 'd') + "/";
     value[40] = ' ';  // a blank inside the value is part of it
-    TIniFile(f.iniFileName).WriteString("Config", "DeCodeToDir", value);
+    TIniFile(f.iniFileName, DefaultIniFileSystem()).WriteString("Config", "DeCodeToDir", value);
     f.Create();
     QCOMPARE(f.program->Settings().DeCodeToDir, value);
     QVERIFY(f.Form().close());
-    QCOMPARE(TIniFile(f.iniFileName).ReadString("Config", "DeCodeToDir", ""), value);
+    QCOMPARE(TIniFile(f.iniFileName, DefaultIniFileSystem()).ReadString("Config", "DeCodeToDir", ""), value);
 }
 
 void WindowSettingsTest::LinesOfOurOwnAndOfTheUserSurviveASave() {
