@@ -6,6 +6,9 @@
 
 #include <cerrno>
 
+#include "file_buffer.h"
+#include "uu_decode.h"
+
 namespace quenbrix {
 
 ConsoleInput::ConsoleInput(FileSystem& files, DecodeView& view, int standardInput)
@@ -60,13 +63,13 @@ int ConsoleInput::OpenJoined() {
                 continue;
             }
         } else if (m_files.Lookup(name, true) != EntryKind::Other) {
-            m_view.ShowMessage("File: " + name + " not Found.");
+            m_view.ShowMessage(FileNotFoundMessage(name));
             continue;
         } else if (const int fd = m_files.OpenForRead(name); fd >= 0) {
             m_parts.push_back({fd, m_files.IsStream(fd)});
             continue;
         }
-        m_view.ShowMessage("Error Preparing " + name + " for Read.");
+        m_view.ShowMessage(PreparingFailedMessage(name, true));
     }
     m_current = 0;
     m_joined = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

@@ -63,7 +63,7 @@ void TFileBuffer::OpenFile(const std::string& name) {
         if (NameTaken) {
             return;  // the caller decides what to do about the entry at the name
         }
-        ShowFailure("Error Preparing " + DataFileName + (ReadMode ? " for Read." : " for Write."));
+        ShowFailure(PreparingFailedMessage(DataFileName, ReadMode));
         return;
     }
     IsStream = ReadMode && m_files.IsStream(DataFile);

@@ -26,6 +26,11 @@ inline constexpr std::size_t kMaxLineLength = 255;
 // Longest raw chunk handed out by one ReadLine.
 inline constexpr std::size_t kMaxRawChunk = 254;
 
+// The message for a file that could not be opened, as OpenFile shows it.
+inline std::string PreparingFailedMessage(std::string_view fileName, bool forRead) {
+    return "Error Preparing " + std::string(fileName) + (forRead ? " for Read." : " for Write.");
+}
+
 // Which way a TFileBuffer uses its file, and whether it hands out text lines or raw bytes.
 enum class FileAccess { Read, Write };
 enum class FileContent { Text, Raw };

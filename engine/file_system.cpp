@@ -72,8 +72,8 @@ int PosixFileSystem::OpenForRead(const std::string& path) {
 }
 
 int PosixFileSystem::OpenForWrite(const std::string& path) {
-    // O_EXCL: the caller's existence check and this create are two steps, and a file that appears in
-    // between (another run writing the same name) must not be truncated. With O_EXCL a link, a FIFO
+    // O_EXCL: the create itself is the check whether the name is taken, so a file that appears at any
+    // moment before it (another run writing the same name) is never truncated. With O_EXCL a link, a FIFO
     // or a device at the path is never opened, so nothing can redirect the write or block on it;
     // O_NOFOLLOW says the same for links once more.
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -116,7 +116,7 @@ private:
 
     bool Open() {
         if (m_env.files.Lookup(m_fileName, true) != EntryKind::Other) {
-            m_env.view.ShowMessage("File: " + m_fileName + " not Found.");
+            m_env.view.ShowMessage(FileNotFoundMessage(m_fileName));
             return false;
         }
         m_input.OpenFile(m_fileName);
@@ -222,7 +222,6 @@ private:
         }
         if (IsBase64End(line)) {
             EndMember();
-            m_inBase64 = false;
         } else if (m_output.IsOpen && !m_memberJustOpened) {
             reading = DecodeAndWrite([line] { return DecodeBase64Line(line); });
             haveReading = true;
@@ -249,6 +248,7 @@ private:
             ++m_result.membersEnded;
             m_inMember = false;
         }
+        m_inBase64 = false;
         m_output.CloseFile();
     }
 

@@ -72,6 +72,11 @@ struct DecodeResult {
 DecodeResult UUDecode(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env,
                       const DecodeOptions& options = {});
 
+// The message for an input that is not there (or is no file), as UUDecode shows it.
+inline std::string FileNotFoundMessage(std::string_view fileName) {
+    return "File: " + std::string(fileName) + " not Found.";
+}
+
 // A duration as "HH:MM:SS" (each field at least two digits; hours are not wrapped at a day).
 std::string FormatHMS(std::int64_t nanos);
 

@@ -1,5 +1,7 @@
 #include "uue_app_form.h"
 
+#include <unistd.h>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
@@ -27,8 +29,6 @@
 #include "settings_store.h"
 #include "ui_uue_app_form.h"
 #include "uu_decode.h"
-
-#include <unistd.h>
 
 namespace quenbrix {
 
