@@ -7,12 +7,12 @@
 #include <random>
 #include <string>
 
-#include "byte_scan.h"
-#include "clock.h"
-#include "decode_view.h"
-#include "file_buffer.h"
-#include "group_decoders.h"
-#include "uu_line_rules.h"
+#include "formats/uu/group_decoders.h"
+#include "formats/uu/uu_line_rules.h"
+#include "io/file_buffer.h"
+#include "run/clock.h"
+#include "run/decode_view.h"
+#include "simd/byte_scan.h"
 
 namespace quenbrix {
 namespace {

@@ -4,7 +4,7 @@
 #include <istream>
 #include <ostream>
 
-#include "uu_decode.h"
+#include "run/uu_decode.h"
 
 namespace quenbrix {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "decode_view.h"
+#include "run/decode_view.h"
 
 namespace quenbrix {
 

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "file_buffer.h"
-#include "uu_decode.h"
+#include "io/file_buffer.h"
+#include "run/uu_decode.h"
 
 namespace quenbrix {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "decode_view.h"
-#include "file_system.h"
+#include "io/file_system.h"
+#include "run/decode_view.h"
 
 namespace quenbrix {
 

@@ -5,7 +5,7 @@
 
 #include "console_input.h"
 #include "quenbrix_version.h"
-#include "uu_decode.h"
+#include "run/uu_decode.h"
 
 namespace quenbrix {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cli_view.h"
-#include "clock.h"
-#include "file_system.h"
+#include "io/file_system.h"
+#include "run/clock.h"
 
 namespace quenbrix {
 

@@ -32,9 +32,9 @@
 #include "faulty_file_system.h"
 #include "forwarding_file_system.h"
 #include "fuzz_support.h"
+#include "run/uu_decode.h"
 #include "statistics_block.h"
 #include "tree_snapshot.h"
-#include "uu_decode.h"
 
 namespace quenbrix::fuzz {
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "file_buffer.h"
 #include "fuzz_support.h"
+#include "io/file_buffer.h"
 #include "memory_file_system.h"
 
 namespace quenbrix::fuzz {

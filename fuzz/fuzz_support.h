@@ -51,7 +51,7 @@ private:
 #include <string>
 #include <vector>
 
-#include "decode_view.h"
+#include "run/decode_view.h"
 
 namespace quenbrix::fuzz {
 

@@ -12,12 +12,12 @@
 #include <cstring>
 #include <string>
 
-#include "base64_decoders.h"
-#include "base64_line_rules.h"
-#include "file_buffer.h"
+#include "formats/base64/base64_decoders.h"
+#include "formats/base64/base64_line_rules.h"
+#include "formats/uu/group_decoders.h"
+#include "formats/uu/uu_line_rules.h"
 #include "fuzz_support.h"
-#include "group_decoders.h"
-#include "uu_line_rules.h"
+#include "io/file_buffer.h"
 
 namespace quenbrix::fuzz {
 namespace {

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "executable_paths.h"
-#include "program.h"
-#include "program_locations.h"
+#include "dialogs/widget_dialog_host.h"
+#include "platform/executable_paths.h"
+#include "platform/program.h"
+#include "platform/program_locations.h"
+#include "platform/settings_directory_maker.h"
 #include "quenbrix_version.h"
-#include "settings_directory_maker.h"
-#include "widget_dialog_host.h"
 
 int main(int argc, char** argv) {
     // Answered before Qt starts, so that it needs no display.

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cli_runner.h"
-#include "file_buffer.h"
+#include "io/file_buffer.h"
 #include "statistics_block.h"
 #include "temp_dir.h"
 #include "tree_snapshot.h"

@@ -6,8 +6,8 @@
 
 #include "fake_clock.h"
 #include "recording_view.h"
+#include "run/uu_decode.h"
 #include "temp_dir.h"
-#include "uu_decode.h"
 #include "uu_fixtures.h"
 
 namespace quenbrix::test {

@@ -1,4 +1,4 @@
-#include "base64_line_rules.h"
+#include "formats/base64/base64_line_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "fake_clock.h"
 #include "golden.h"
 #include "recording_view.h"
+#include "run/uu_decode.h"
 #include "temp_dir.h"
-#include "uu_decode.h"
 
 namespace quenbrix::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "file_buffer.h"
+#include "io/file_buffer.h"
 #include "recording_view.h"
 
 namespace quenbrix::test {

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "base64_decoders.h"
-#include "byte_scan.h"
-#include "file_buffer.h"
-#include "group_decoders.h"
+#include "formats/base64/base64_decoders.h"
+#include "formats/uu/group_decoders.h"
+#include "formats/uu/uu_line_rules.h"
+#include "io/file_buffer.h"
 #include "recording_view.h"
+#include "simd/byte_scan.h"
 #include "temp_dir.h"
 #include "uu_fixtures.h"
-#include "uu_line_rules.h"
 
 namespace quenbrix::test {
 namespace {

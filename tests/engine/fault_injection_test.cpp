@@ -12,11 +12,11 @@
 
 #include "fake_clock.h"
 #include "faulty_file_system.h"
-#include "file_buffer.h"
+#include "io/file_buffer.h"
 #include "recording_view.h"
+#include "run/uu_decode.h"
 #include "statistics_block.h"
 #include "temp_dir.h"
-#include "uu_decode.h"
 #include "uu_fixtures.h"
 
 namespace quenbrix::test {

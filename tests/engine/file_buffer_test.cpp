@@ -1,4 +1,4 @@
-#include "file_buffer.h"
+#include "io/file_buffer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

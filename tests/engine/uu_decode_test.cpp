@@ -1,4 +1,4 @@
-#include "uu_decode.h"
+#include "run/uu_decode.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,12 +13,12 @@
 
 #include "fake_clock.h"
 #include "faulty_file_system.h"
+#include "formats/uu/uu_line_rules.h"
 #include "forwarding_file_system.h"
 #include "recording_view.h"
 #include "statistics_block.h"
 #include "temp_dir.h"
 #include "uu_fixtures.h"
-#include "uu_line_rules.h"
 
 namespace quenbrix::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "uu_line_rules.h"
+#include "formats/uu/uu_line_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "forwarding_file_system.h"
-#include "gauge.h"
+#include "main_window/gauge.h"
 #include "recording_view.h"
+#include "run/uu_decode.h"
 #include "shell_fixture.h"
-#include "uu_decode.h"
 #include "uu_fixtures.h"
 
 using namespace quenbrix;

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QTest>
 
-#include "gauge.h"
 #include "golden.h"
+#include "main_window/gauge.h"
 #include "shell_fixture.h"
 
 using namespace quenbrix;

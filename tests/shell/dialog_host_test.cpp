@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "uue_app_form.h"
-#include "widget_dialog_host.h"
+#include "dialogs/widget_dialog_host.h"
+#include "main_window/uue_app_form.h"
 
 using namespace quenbrix;
 

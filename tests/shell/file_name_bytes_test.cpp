@@ -11,9 +11,9 @@
 #include <QUrl>
 #include <filesystem>
 
-#include "dlg_options.h"
-#include "file_name_bytes.h"
+#include "dialogs/dlg_options.h"
 #include "ini_file.h"
+#include "platform/file_name_bytes.h"
 #include "shell_fixture.h"
 #include "uu_fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "gauge.h"
+#include "main_window/gauge.h"
 
 #include <QTest>
 #include <cstdint>

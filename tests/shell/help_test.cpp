@@ -3,9 +3,9 @@
 #include <QTest>
 #include <QTextBrowser>
 
-#include "help_file.h"
-#include "help_viewer.h"
-#include "place_beside.h"
+#include "dialogs/help_file.h"
+#include "dialogs/help_viewer.h"
+#include "dialogs/place_beside.h"
 #include "temp_dir.h"
 
 using namespace quenbrix;

@@ -13,10 +13,10 @@
 #include <QToolButton>
 #include <QToolTip>
 
-#include "gauge.h"
-#include "help_viewer.h"
-#include "outer_size.h"
-#include "place_beside.h"
+#include "dialogs/help_viewer.h"
+#include "dialogs/outer_size.h"
+#include "dialogs/place_beside.h"
+#include "main_window/gauge.h"
 #include "shell_fixture.h"
 #include "stream_feeder.h"
 #include "uu_fixtures.h"

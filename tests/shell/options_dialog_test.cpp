@@ -7,9 +7,9 @@
 #include <QTest>
 #include <filesystem>
 
-#include "dlg_options.h"
-#include "executable_paths.h"
+#include "dialogs/dlg_options.h"
 #include "forwarding_file_system.h"
+#include "platform/executable_paths.h"
 #include "scripted_dialogs.h"
 #include "temp_dir.h"
 

@@ -8,8 +8,8 @@
 
 #include "ini_file.h"
 
-#include "program_locations.h"
-#include "settings_directory_maker.h"
+#include "platform/program_locations.h"
+#include "platform/settings_directory_maker.h"
 #include "shell_fixture.h"
 
 using namespace quenbrix;

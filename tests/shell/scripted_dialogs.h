@@ -8,7 +8,7 @@
 #include <deque>
 #include <functional>
 
-#include "dialog_host.h"
+#include "dialogs/dialog_host.h"
 
 namespace quenbrix::test {
 

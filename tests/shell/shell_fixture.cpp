@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "recording_view.h"
-#include "uu_decode.h"
+#include "run/uu_decode.h"
 #include "uu_fixtures.h"
 
 namespace quenbrix::test {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fake_clock.h"
-#include "program.h"
+#include "platform/program.h"
 #include "scripted_dialogs.h"
 #include "temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "fake_clock.h"
-#include "file_system.h"
+#include "io/file_system.h"
 #include "run_cli.h"
 
 namespace quenbrix::test {

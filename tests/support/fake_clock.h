@@ -2,7 +2,7 @@
 // the statistics block and the time labels come out the same on every run.
 #pragma once
 
-#include "clock.h"
+#include "run/clock.h"
 
 namespace quenbrix::test {
 

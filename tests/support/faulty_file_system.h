@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "file_system.h"
+#include "io/file_system.h"
 
 namespace quenbrix::test {
 

@@ -2,7 +2,7 @@
 // only a call or two (a guard, a planted failure) and leave the rest to the real thing.
 #pragma once
 
-#include "file_system.h"
+#include "io/file_system.h"
 
 namespace quenbrix::test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "decode_view.h"
+#include "run/decode_view.h"
 
 namespace quenbrix::test {
 

@@ -1,0 +1,108 @@
+#include "io/block_writer.h"
+
+#include <cstring>
+
+#include "posix_loops.h"
+
+namespace quenbrix {
+
+bool WriteAll(FileSystem& files, int fd, const char* data, std::size_t size) {
+    return WriteAllWith([&](const char* bytes, std::size_t count) { return files.Write(fd, bytes, count); },
+                        data, size);
+}
+
+BlockWriter::BlockWriter(FileSystem& files, std::size_t maxBlock)
+    : m_files(files),
+      m_maxBlock(maxBlock),
+      m_data(std::make_unique_for_overwrite<char[]>(kQueued * maxBlock)),
+      m_thread([this] { Run(); }) {}
+
+BlockWriter::~BlockWriter() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_work.notify_one();
+    m_thread.join();
+}
+
+bool BlockWriter::Submit(int fd, const char* data, std::size_t size) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_failed && m_tail - m_head == kQueued) {
+        WriteOrWait(lock);
+    }
+    if (m_failed) {
+        m_failed = false;
+        return false;
+    }
+    // The slot at m_tail is not the one being written (the queue is not full), so it can be filled
+    // while another is written.
+    std::memcpy(Slot(m_tail), data, size);
+    m_blocks[m_tail % kQueued] = Block{fd, size};
+    ++m_tail;
+    // Wake an idle helper once two blocks wait: it then writes more than one per wake-up, and starts
+    // early enough that the caller seldom has to write a block itself.
+    if (m_writerIdle && m_tail - m_head >= 2) {
+        m_work.notify_one();
+    }
+    return true;
+}
+
+bool BlockWriter::Wait() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (m_tail != m_head) {
+        WriteOrWait(lock);
+    }
+    const bool ok = !m_failed;
+    m_failed = false;
+    return ok;
+}
+
+void BlockWriter::WriteOrWait(std::unique_lock<std::mutex>& lock) {
+    if (m_writing) {
+        m_callerWaiting = true;
+        m_progress.wait(lock);
+        m_callerWaiting = false;
+    } else {
+        // The helper has not started on the oldest block (it has not been woken yet, or waits for a
+        // processor on a busy machine): write it here instead of waiting.
+        WriteHead(lock);
+    }
+}
+
+void BlockWriter::WriteHead(std::unique_lock<std::mutex>& lock) {
+    m_writing = true;
+    const Block block = m_blocks[m_head % kQueued];
+    const char* data = Slot(m_head);
+    lock.unlock();
+    const bool ok = WriteAll(m_files, block.fd, data, block.size);
+    lock.lock();
+    m_writing = false;
+    if (ok) {
+        ++m_head;
+    } else {
+        m_failed = true;
+        m_head = m_tail;  // nothing after a failed block
+    }
+    if (m_callerWaiting) {
+        m_progress.notify_one();
+    }
+}
+
+void BlockWriter::Run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (true) {
+        if (m_head == m_tail || m_writing) {
+            if (m_stop) {
+                return;
+            }
+            m_writerIdle = true;
+            m_work.wait(lock);
+            m_writerIdle = false;
+            continue;
+        }
+        WriteHead(lock);
+    }
+}
+
+}  // namespace quenbrix

@@ -1,0 +1,100 @@
+// The decode run: one input file, read line by line, every member written to its own output file,
+// progress and statistics reported through the view.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/file_system.h"
+#include "run/clock.h"
+#include "run/decode_view.h"
+
+namespace quenbrix {
+
+// Progress updates per input file.
+inline constexpr int ProgressSteps = 50;
+
+// Bytes between progress updates for an input whose size is not known.
+inline constexpr std::int64_t kUnknownSizeProgressStep = 65536;
+
+// The marker a directory setting holds to mean "the input file's own directory".
+inline constexpr std::string_view kDefaultDirMarker = "Default";
+
+// The outside world of a run.
+struct DecodeEnv {
+    DecodeView& view;
+    Clock& clock;
+    FileSystem& files;
+};
+
+// What a run does when a member's output name is taken.
+enum class ExistingOutput {
+    // The view's save question decides: a confirmed name replaces whatever stands there, a refusal
+    // skips the member and keeps the entry.
+    Ask,
+    // The member goes to the first free name with "~1", "~2", ... put before its extension.
+    Rename,
+    // The entry is removed (a link itself, never what it points at) and a new file written. An entry
+    // that cannot be removed, such as a directory (never replaced), is kept: the member is skipped with
+    // a message and the run goes on.
+    Replace,
+};
+
+struct DecodeOptions {
+    // Members keep the names their begin lines give (LongFileName) instead of 8.3 names (MakeDosName).
+    bool longNames = false;
+    ExistingOutput existing = ExistingOutput::Ask;
+};
+
+// What a run met, for callers that report on it.
+struct DecodeResult {
+    // The input was found and opened.
+    bool inputRead = false;
+    // `begin` lines met.
+    int membersBegun = 0;
+    // Members closed by an `end` line.
+    int membersEnded = 0;
+    // Members not written because their output name was taken and kept.
+    int membersSkipped = 0;
+    // File names of the members written but closed by the next `begin` line or by the end of the input.
+    std::vector<std::string> unended;
+};
+
+// Decodes every member of `fileName` into the destination directory: the input's own directory when
+// `deCodeToDir` is exactly "Default", else `deCodeToDir`, used as a plain prefix (so it normally ends in
+// "/"). Every failure is reported through the view and absorbed; the status list always ends with the
+// statistics block. Output files are always created new, never truncated: an existing entry is replaced
+// only under a name the user confirms (or with ExistingOutput::Replace); when the user refuses, the
+// member is skipped and the entry kept.
+DecodeResult UUDecode(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env,
+                      const DecodeOptions& options = {});
+
+// The message for an input that is not there (or is no file), as UUDecode shows it.
+inline std::string FileNotFoundMessage(std::string_view fileName) {
+    return "File: " + std::string(fileName) + " not Found.";
+}
+
+// A duration as "HH:MM:SS" (each field at least two digits; hours are not wrapped at a day).
+std::string FormatHMS(std::int64_t nanos);
+
+// Appends one status line per non-zero component of the duration (hours, minutes, seconds,
+// milliseconds), each a 14-character label and the value. A zero duration appends nothing.
+void Status_Time(DecodeView& view, std::int64_t nanos);
+
+// A time of day in the locale's long time format (LC_TIME).
+std::string FormatLongTime(const std::tm& time);
+
+// The gauge's text value: position as a whole percentage of maximum, rounded down; 0 for a maximum of 0.
+int GaugePercent(std::int64_t position, std::int64_t maximum);
+
+// Shows position `position` of the gauge's maximum, with the elapsed time and the remaining time that
+// the rate so far predicts. Does nothing for a position beyond the maximum.
+void UpdateProgress(DecodeView& view, std::int64_t position, std::int64_t elapsedNanos);
+
+// For an input whose size is not known: shows the bytes read so far and the elapsed time.
+void UpdateBytesRead(DecodeView& view, std::int64_t bytes, std::int64_t elapsedNanos);
+
+}  // namespace quenbrix

@@ -1,0 +1,55 @@
+#include "main_window/progress_display.h"
+
+#include "platform/file_name_bytes.h"
+
+namespace quenbrix {
+
+ProgressDisplay::ProgressDisplay(Gauge& gauge, QLabel& elapsed, QLabel& remaining)
+    : m_gauge(gauge), m_elapsedLabel(elapsed), m_remainingLabel(remaining) {}
+
+void ProgressDisplay::SetMaximum(std::int64_t maximum) {
+    if (m_position) {
+        m_gauge.SetProgress(*m_position);
+        m_position.reset();
+    }
+    m_bytesRead.reset();  // the maximum would end its display anyway
+    m_gauge.SetMaxValue(maximum);
+}
+
+void ProgressDisplay::SetBytesRead(std::int64_t bytes) {
+    m_bytesRead = bytes;
+    m_remaining = std::string();
+}
+
+void ProgressDisplay::SetPosition(std::int64_t position) {
+    if (position >= 0 && position <= m_gauge.MaxValue()) {
+        m_position = position;
+    }
+}
+
+void ProgressDisplay::Show() {
+    if (m_position) {
+        m_gauge.SetProgress(*m_position);
+        m_position.reset();
+    }
+    if (m_bytesRead) {
+        m_gauge.SetBytesRead(*m_bytesRead);
+        m_bytesRead.reset();
+    }
+    if (m_elapsed) {
+        SetLabelText(m_elapsedLabel, *m_elapsed);
+        m_elapsed.reset();
+    }
+    if (m_remaining) {
+        SetLabelText(m_remainingLabel, *m_remaining);
+        m_remaining.reset();
+    }
+}
+
+void ProgressDisplay::SetLabelText(QLabel& label, std::string_view text) {
+    const QString shown = ShownText(text);
+    label.setText(shown);
+    label.resize(label.fontMetrics().horizontalAdvance(shown), label.height());
+}
+
+}  // namespace quenbrix

@@ -1,0 +1,51 @@
+// ProgressDisplay: the gauge and the two time labels as a decode run drives them, with the run's many
+// progress steps collected and put on the widgets only when the window is about to show them. A batch
+// of small files makes some fifty steps a file; drawing each would cost the window far more than the
+// decoding does.
+#pragma once
+
+#include <QLabel>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main_window/gauge.h"
+
+namespace quenbrix {
+
+class ProgressDisplay {
+public:
+    ProgressDisplay(Gauge& gauge, QLabel& elapsed, QLabel& remaining);
+
+    // At once (a run sets it once): the gauge's maximum, which ends a bytes-read display. A position
+    // still waiting goes on the gauge first, so that it is judged against the maximum it was given
+    // under.
+    void SetMaximum(std::int64_t maximum);
+    std::int64_t Maximum() const { return m_gauge.MaxValue(); }
+    // Recorded for Show: a position from 0 to the maximum (any other is ignored, as the gauge ignores
+    // it), and the labels' texts.
+    void SetPosition(std::int64_t position);
+    void SetElapsed(std::string_view text) { m_elapsed = std::string(text); }
+    void SetRemaining(std::string_view text) { m_remaining = std::string(text); }
+    // Recorded: the bytes read of an input without a size, shown in place of the percentage; the
+    // remaining time is then left empty, there being no end to count down to.
+    void SetBytesRead(std::int64_t bytes);
+
+    // Puts what was recorded since the last Show on the widgets; each label then takes the width of
+    // its new text.
+    void Show();
+
+private:
+    static void SetLabelText(QLabel& label, std::string_view text);
+
+    Gauge& m_gauge;
+    QLabel& m_elapsedLabel;
+    QLabel& m_remainingLabel;
+    std::optional<std::int64_t> m_position;
+    std::optional<std::int64_t> m_bytesRead;
+    std::optional<std::string> m_elapsed;
+    std::optional<std::string> m_remaining;
+};
+
+}  // namespace quenbrix

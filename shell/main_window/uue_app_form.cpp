@@ -1,0 +1,468 @@
+#include "main_window/uue_app_form.h"
+
+#include <unistd.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QMimeData>
+#include <QStatusTipEvent>
+#include <QUrl>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+#include "dialogs/help_viewer.h"
+#include "dialogs/outer_size.h"
+#include "main_window/empty_list_hint.h"
+#include "main_window/expand_directories.h"
+#include "main_window/gauge.h"
+#include "main_window/newest_item_in_view.h"
+#include "main_window/progress_display.h"
+#include "platform/executable_paths.h"
+#include "platform/file_name_bytes.h"
+#include "platform/program_title.h"
+#include "run/uu_decode.h"
+#include "settings_store.h"
+#include "ui_uue_app_form.h"
+
+namespace quenbrix {
+
+namespace {
+
+// A file dialog reads a relative name against a directory of its own choosing, not the current one: the
+// member would go, and an entry standing there would be replaced, where the user was not shown. So the
+// dialog is given the name the run itself would create.
+std::string AbsoluteFileName(std::string_view name) {
+    if (name.starts_with('/')) {
+        return std::string(name);
+    }
+    char* here = ::getcwd(nullptr, 0);
+    if (here == nullptr) {
+        return std::string(name);
+    }
+    std::string absolute = here;
+    std::free(here);
+    if (!absolute.ends_with('/')) {
+        absolute += '/';
+    }
+    return absolute + std::string(name);
+}
+
+// Hints in the "short|long" form: the short part is the tooltip, the long part goes to the status bar.
+constexpr char kOpenBtnHint[] = "Open|";
+constexpr char kExitBtnHint[] = "Exit|";
+
+QString ShortHint(const QString& hint) {
+    return hint.section(QLatin1Char('|'), 0, 0);
+}
+
+QString LongHint(const QString& hint) {
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+void SetPixelFont(QWidget* widget, int pixels) {
+    QFont font = widget->font();
+    font.setPixelSize(pixels);
+    widget->setFont(font);
+}
+
+QIcon Glyph(const QString& name) {
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/%1.png").arg(name), QSize(20, 20), QIcon::Normal);
+    icon.addFile(QStringLiteral(":/icons/%1-disabled.png").arg(name), QSize(20, 20), QIcon::Disabled);
+    return icon;
+}
+
+// The engine's decode run. Inside TUUeAppForm the window's own UUDecode, which hands it one queued
+// file, hides this name; the design gives both.
+constexpr auto& EngineUUDecode = UUDecode;
+
+}  // namespace
+
+TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings,
+                         const std::vector<std::string>& arguments, QWidget* parent)
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::UUeAppForm>()), m_env(env), m_settings(settings) {
+    m_ui->setupUi(this);
+    SetPixelFont(this, 13);
+    SetPixelFont(m_ui->Lb_FilestoProcess, 12);
+    SetPixelFont(m_ui->lb_Status, 12);
+    SetPixelFont(m_ui->StatusBar, 12);
+
+    // The separator of the File menu, named like every other part of the menu.
+    m_ui->FileMenu->insertSeparator(m_ui->ExitItem)->setObjectName(QStringLiteral("N1"));
+    m_ui->OpenBtn->setIcon(Glyph(QStringLiteral("open")));
+    m_ui->ExitBtn->setIcon(Glyph(QStringLiteral("exit")));
+    m_ui->OpenBtn->setToolTip(ShortHint(kOpenBtnHint));
+    m_ui->OpenBtn->setStatusTip(LongHint(kOpenBtnHint));
+    m_ui->ExitBtn->setToolTip(ShortHint(kExitBtnHint));
+    m_ui->ExitBtn->setStatusTip(LongHint(kExitBtnHint));
+
+    connect(m_ui->OpenItem, &QAction::triggered, this, &TUUeAppForm::OpenItemClick);
+    connect(m_ui->OpenBtn, &QToolButton::clicked, this, &TUUeAppForm::OpenItemClick);
+    connect(m_ui->PReferences1, &QAction::triggered, this, &TUUeAppForm::Preferences1Click);
+    connect(m_ui->ExitItem, &QAction::triggered, this, &TUUeAppForm::ExitItemClick);
+    connect(m_ui->ExitBtn, &QToolButton::clicked, this, &TUUeAppForm::ExitItemClick);
+    connect(m_ui->Contents1, &QAction::triggered, this, &TUUeAppForm::Contents1Click);
+    connect(m_ui->About1, &QAction::triggered, this, &TUUeAppForm::About1Click);
+
+    m_progress =
+        std::make_unique<ProgressDisplay>(*m_ui->GaugeProcess, *m_ui->lb_elapsed, *m_ui->lb_estimated);
+    m_help = new HelpViewer(m_env.helpFile, this);
+    m_ui->ClientArea->installEventFilter(this);
+    m_ui->SpeedPanel->setFocus();
+    FormCreate(arguments);
+}
+
+TUUeAppForm::~TUUeAppForm() = default;
+
+void TUUeAppForm::FormCreate(const std::vector<std::string>& arguments) {
+    // The hint handler is event(), which takes every status tip that reaches the window.
+    const QFontMetrics metrics(font());
+    for (QLabel* label : {m_ui->lb_elapsed, m_ui->lb_estimated, m_ui->Label1, m_ui->Label2}) {
+        label->resize(metrics.horizontalAdvance(label->text()) + 10, label->height());
+    }
+    new OuterSize(*this,
+                  QSize(m_ui->Panel2->x() + m_ui->Panel2->width() + 35,
+                        m_ui->Panel1->y() + m_ui->Panel1->height() + 25 + m_ui->StatusBar->height() + 45));
+
+    setAcceptDrops(true);
+    new EmptyListHint(*m_ui->Lb_FilestoProcess, QString::fromUtf8(kEmptyQueueHint));
+    KeepNewestItemInView(*m_ui->lb_Status);
+    if (!arguments.empty()) {
+        AddToQueue(arguments);
+        PostDecodeList();
+    }
+    LoadSettings();
+}
+
+// ---- the settings file ----
+
+void TUUeAppForm::LoadSettings() {
+    const StoredSettings stored = SettingsStore(m_env.iniFileName, m_env.iniFiles).Load();
+    move(stored.Position.Left, stored.Position.Top);
+    m_settings = stored.Directories;
+}
+
+void TUUeAppForm::SaveSettings() {
+    SettingsStore(m_env.iniFileName, m_env.iniFiles).Save({{pos().y(), pos().x()}, m_settings});
+}
+
+// ---- DecodeView ----
+
+void TUUeAppForm::AppendStatusLine(std::string_view line) {
+    // The statistics follow the last progress step: the gauge must not lag behind them.
+    m_progress->Show();
+    m_ui->lb_Status->addItem(ShownText(line));
+}
+
+void TUUeAppForm::SetStatusText(std::string_view text) {
+    ShowStatusText(ShownText(text));
+}
+
+void TUUeAppForm::SetGaugeMaximum(std::int64_t maximum) {
+    m_progress->SetMaximum(maximum);
+}
+
+std::int64_t TUUeAppForm::GaugeMaximum() const {
+    return m_progress->Maximum();
+}
+
+void TUUeAppForm::SetGaugePosition(std::int64_t position) {
+    m_progress->SetPosition(position);
+}
+
+void TUUeAppForm::SetElapsedText(std::string_view text) {
+    m_progress->SetElapsed(text);
+}
+
+void TUUeAppForm::SetRemainingText(std::string_view text) {
+    m_progress->SetRemaining(text);
+}
+
+void TUUeAppForm::SetBytesRead(std::int64_t bytes) {
+    m_progress->SetBytesRead(bytes);
+}
+
+std::optional<std::string> TUUeAppForm::AskSaveName(std::string_view filter, std::string_view proposal) {
+    m_progress->Show();
+    const std::string shown = AbsoluteFileName(proposal);
+    const std::optional<QUrl> chosen =
+        m_env.dialogs.AskSaveName(QString::fromUtf8(kSaveDialogTitle), ShownText(filter), ShownText(shown));
+    if (!chosen) {
+        return std::nullopt;
+    }
+    // The proposal was shown as text; where the user kept it, its own bytes are the name.
+    return KeepShownBytes(NameFromFileUrl(*chosen), shown);
+}
+
+void TUUeAppForm::ShowMessage(std::string_view text) {
+    m_progress->Show();
+    m_env.dialogs.ShowMessage(ExecutableFileName(), ShownText(text));
+}
+
+void TUUeAppForm::ProcessMessages() {
+    // The run offers a turn at every progress step and block; the window takes one a frame.
+    if (m_framePacer.FrameDue()) {
+        m_progress->Show();
+        QCoreApplication::processEvents();
+    }
+}
+
+void TUUeAppForm::RestoreIfMinimised() {
+    if (isMinimized()) {
+        showNormal();
+    }
+}
+
+// The run is given DeCodeToDir as it stands and tells the marker from a directory itself.
+static_assert(kDefaultDirMarker == kDefaultDirSetting);
+
+void TUUeAppForm::UUDecode(const std::string& fileName) {
+    // The window keeps the default options: 8.3 names, and the save question for an existing file.
+    EngineUUDecode(fileName, m_settings.DeCodeToDir, DecodeEnv{*this, m_env.clock, m_env.files},
+                   DecodeOptions{});
+}
+
+// ---- commands ----
+
+void TUUeAppForm::OpenItemClick() {
+    Guarded([this] {
+        if (m_decoding) {
+            return;  // the command is disabled during a batch; a stray call must not nest one
+        }
+        // No dialog of Qt's can start in a directory whose name is not UTF-8 (see widget_dialog_host).
+        const QString directory =
+            ShownText(m_settings.StartsInExecutableDirectory() ? ExecutableDirectory() : m_settings.StartDir);
+        const std::vector<std::string> files =
+            LocalFiles(m_env.dialogs.AskOpenFiles(directory, QString::fromUtf8(kOpenFilter)));
+        if (files.empty()) {
+            return;
+        }
+        m_ui->Lb_FilestoProcess->clear();
+        AddToQueue(files);
+        WMDecodeList();
+    });
+}
+
+void TUUeAppForm::Preferences1Click() {
+    Guarded([this] {
+        if (m_optionsDialog != nullptr) {
+            m_env.dialogs.ShowModal(*m_optionsDialog);
+        }
+    });
+}
+
+void TUUeAppForm::ExitItemClick() {
+    close();
+}
+
+void TUUeAppForm::Contents1Click() {
+    Guarded([this] { m_help->ShowTopic(kHelpContentsContext); });
+}
+
+void TUUeAppForm::About1Click() {
+    Guarded([this] {
+        if (m_aboutBox != nullptr) {
+            m_env.dialogs.ShowModal(*m_aboutBox);
+        }
+    });
+}
+
+// ---- the queue ----
+
+void TUUeAppForm::PostDecodeList() {
+    if (!m_decodePosted) {
+        m_decodePosted = true;
+        QMetaObject::invokeMethod(this, &TUUeAppForm::WMDecodeList, Qt::QueuedConnection);
+    }
+}
+
+void TUUeAppForm::WMDecodeList() {
+    m_decodePosted = false;
+    if (m_decoding) {
+        return;
+    }
+    m_decoding = true;
+    // A nested batch would decode again the very file that this one is still writing.
+    SetOpenEnabled(false);
+    Guarded([this] {
+        m_ui->lb_Status->clear();
+        while (m_ui->Lb_FilestoProcess->count() > 0) {
+            UUDecode(QueuedName(0));
+            delete m_ui->Lb_FilestoProcess->takeItem(0);
+        }
+    });
+    m_progress->Show();  // what the last run left, even one that an error cut short
+    SetOpenEnabled(true);
+    m_decoding = false;
+    if (m_closeHeld) {
+        m_closeHeld = false;
+        m_closeSaved = true;
+        close();
+    }
+}
+
+void TUUeAppForm::WMDropFiles(const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return;  // only empty directories: no batch, and the last one's status lines stay
+    }
+    AddToQueue(names);
+    // Posted rather than run here: the program that dropped the files waits until this handler returns.
+    if (!m_decoding) {
+        PostDecodeList();
+    }
+}
+
+void TUUeAppForm::AddToQueue(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        auto* item = new QListWidgetItem(ShownText(name));
+        item->setData(Qt::UserRole, QByteArray::fromStdString(name));
+        m_ui->Lb_FilestoProcess->addItem(item);
+    }
+}
+
+std::string TUUeAppForm::QueuedName(int row) const {
+    return m_ui->Lb_FilestoProcess->item(row)->data(Qt::UserRole).toByteArray().toStdString();
+}
+
+std::vector<std::string> TUUeAppForm::LocalFiles(const QList<QUrl>& urls) {
+    std::vector<std::string> names;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) {
+            names.push_back(NameFromFileUrl(url));
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> TUUeAppForm::LocalFiles(const QMimeData* data) {
+    return data == nullptr ? std::vector<std::string>() : LocalFiles(data->urls());
+}
+
+void TUUeAppForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (!LocalFiles(event->mimeData()).empty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TUUeAppForm::dragMoveEvent(QDragMoveEvent* event) {
+    if (!LocalFiles(event->mimeData()).empty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TUUeAppForm::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> names = LocalFiles(event->mimeData());
+    if (!names.empty()) {
+        event->acceptProposedAction();
+        Guarded([&] { WMDropFiles(ExpandDirectories(names)); });
+    }
+}
+
+// ---- closing ----
+
+bool TUUeAppForm::FormClose() {
+    try {
+        SaveSettings();
+        return true;
+    } catch (const std::exception& error) {
+        // A settings file that can never be written must not keep the user from quitting: the save is
+        // tried again at the next close, which then goes on whatever it gives.
+        if (m_saveOnCloseFailed) {
+            return true;
+        }
+        m_saveOnCloseFailed = true;
+        ShowErrorBox(error, QString::fromUtf8(kCloseAgainQuits));
+        return false;
+    }
+}
+
+void TUUeAppForm::closeEvent(QCloseEvent* event) {
+    if (!m_closeSaved) {
+        if (!FormClose()) {
+            event->ignore();
+            return;
+        }
+        if (m_decoding) {
+            // The batch runs to its end with the window on show; then the window closes.
+            m_closeHeld = true;
+            ShowStatusText(m_statusText);
+            event->ignore();
+            return;
+        }
+    }
+    m_help->close();
+    event->accept();
+}
+
+// ---- hints and layout ----
+
+bool TUUeAppForm::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        const QString hint = static_cast<QStatusTipEvent*>(event)->tip();
+        if (hint != m_currentHint) {
+            m_currentHint = hint;
+            ShowHint();
+        }
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TUUeAppForm::ShowHint() {
+    ShowStatusText(m_currentHint);
+}
+
+void TUUeAppForm::ShowStatusText(const QString& text) {
+    m_statusText = text;
+    QString shown = text;
+    if (m_closeHeld) {
+        // Without the note a held close gives no sign that the window is going to close.
+        const QString note = QString::fromUtf8(kClosingAfterBatch);
+        shown = text.isEmpty() ? note : note + QLatin1Char(' ') + text;
+    }
+    m_ui->StatusBar->setText(shown);
+}
+
+bool TUUeAppForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ui->ClientArea && event->type() == QEvent::Resize) {
+        AlignBars();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TUUeAppForm::AlignBars() {
+    const QSize client = m_ui->ClientArea->size();
+    m_ui->SpeedPanel->setGeometry(0, 0, client.width(), m_ui->SpeedPanel->height());
+    const int barHeight = m_ui->StatusBar->height();
+    m_ui->StatusBar->setGeometry(0, client.height() - barHeight, client.width(), barHeight);
+}
+
+void TUUeAppForm::SetOpenEnabled(bool enabled) {
+    m_ui->OpenItem->setEnabled(enabled);
+    m_ui->OpenBtn->setEnabled(enabled);
+}
+
+void TUUeAppForm::Guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowErrorBox(error);
+    }
+}
+
+void TUUeAppForm::ShowErrorBox(const std::exception& error, const QString& more) {
+    QString text = ShownText(error.what()) + '.';
+    if (!more.isEmpty()) {
+        text += QStringLiteral("\n\n") + more;
+    }
+    m_env.dialogs.ShowError(QString::fromUtf8(kProgramTitle), text);
+}
+
+}  // namespace quenbrix

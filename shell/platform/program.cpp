@@ -1,0 +1,11 @@
+#include "platform/program.h"
+
+namespace quenbrix {
+
+Program::Program(const ShellEnv& env, const std::vector<std::string>& arguments)
+    : m_form(env, m_settings, arguments), m_aboutBox(), m_optionsDialog(m_settings, env.dialogs, env.files) {
+    m_form.SetAboutBox(&m_aboutBox);
+    m_form.SetOptionsDialog(&m_optionsDialog);
+}
+
+}  // namespace quenbrix
