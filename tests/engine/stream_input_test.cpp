@@ -180,5 +180,35 @@ TEST(StreamInput, ASocketNamedAsAnInputIsConnectedToAndReadToItsEnd) {
     EXPECT_EQ(ReadFile(dir / "net.bin"), RandomBytes(70000, 25));
 }
 
+TEST(StreamInput, ASocketNamedAsOneOfThisProcesssDescriptorsIsReadThroughThatDescriptor) {
+    const std::string member = EncodeMember("fd.bin", RandomBytes(70000, 26));
+    for (const std::string& form : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                    "/proc/" + std::to_string(::getpid()) + "/fd/"}) {
+        SCOPED_TRACE(form);
+        int ends[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        std::thread serve([&member, end = ends[1]] {
+            for (std::size_t at = 0; at < member.size();) {
+                const ssize_t put =
+                    ::write(end, member.data() + at, std::min<std::size_t>(1000, member.size() - at));
+                if (put <= 0) {
+                    break;
+                }
+                at += static_cast<std::size_t>(put);
+            }
+            ::close(end);
+        });
+        TempDir dir;
+        RecordingView view;
+        FakeClock clock;
+        PosixFileSystem files;
+        UUDecode(form + std::to_string(ends[0]), dir.path(), DecodeEnv{view, clock, files});
+        serve.join();
+        ::close(ends[0]);
+        EXPECT_TRUE(view.Messages().empty());
+        EXPECT_EQ(ReadFile(dir / "fd.bin"), RandomBytes(70000, 26));
+    }
+}
+
 }  // namespace
 }  // namespace quenbrix::test
