@@ -3,6 +3,7 @@
 // checked against it, so an option is added by adding its entry.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>

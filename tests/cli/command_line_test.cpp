@@ -9,7 +9,6 @@
 #include <cctype>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -247,7 +246,10 @@ TEST(ManPage, ItsOptionsAreTheProgramsInTheOrderOfTheHelp) {
     // Every value an option takes is named in its paragraph.
     const std::span<const CliOption> table = CliOptionTable();
     for (std::size_t i = 0; i < table.size() && i < bodies.size(); ++i) {
-        const std::set<std::string> words = Words(std::regex_replace(bodies[i], std::regex("[^a-z]"), " "));
+        std::string letters = bodies[i];
+        std::replace_if(
+            letters.begin(), letters.end(), [](char c) { return c < 'a' || c > 'z'; }, ' ');
+        const std::set<std::string> words = Words(letters);
         for (const std::string_view choice : table[i].choices) {
             EXPECT_EQ(words.count(std::string(choice)), 1u) << table[i].name << " " << choice;
         }
@@ -284,10 +286,15 @@ std::optional<std::string> CompgenWords(const std::string& line) {
     return line.substr(from, line.find('\'', from) - from);
 }
 
+// A line such as "-h | --help | --version)" that labels a branch of a case.
+bool IsCaseLabel(const std::string& line) {
+    return line.ends_with(")") && line.size() > 1 &&
+           line.find_first_not_of("abcdefghijklmnopqrstuvwxyz-| ") == line.size() - 1;
+}
+
 Completion ReadCompletion(const std::string& script) {
     Completion completion;
     bool inCase = false;
-    const std::regex labelLine("[-a-z]+( \\| [-a-z]+)*\\)");
     std::vector<std::string> labels;
     for (std::string line : Lines(script)) {
         line.erase(0, line.find_first_not_of(' '));
@@ -295,7 +302,7 @@ Completion ReadCompletion(const std::string& script) {
             inCase = true;
         } else if (line == "esac") {
             inCase = false;
-        } else if (inCase && std::regex_match(line, labelLine)) {
+        } else if (inCase && IsCaseLabel(line)) {
             labels.clear();
             for (const std::string& word : Words(line.substr(0, line.size() - 1))) {
                 if (word != "|") {
