@@ -66,7 +66,7 @@ void CliView::SetBytesRead(std::int64_t bytes) {
 std::optional<std::string> CliView::AskSaveName(std::string_view /*filter*/, std::string_view proposal) {
     ClearProgress();
     std::string answer;
-    if (m_io.stdinIsTerminal && !m_options.neverAsk) {
+    if (m_io.stdinIsTerminal) {
         ToErr("File exists: " + TerminalSafe(proposal) + "\nSave as (empty to skip): ");
         if (!std::getline(m_io.in, answer)) {
             answer.clear();
@@ -74,7 +74,7 @@ std::optional<std::string> CliView::AskSaveName(std::string_view /*filter*/, std
         }
     }
     if (answer.empty()) {
-        ToErr("Skipped: " + ForErr(proposal) + " exists and was kept\n");
+        ToErr(ForErr(KeptEntryMessage(proposal)) + '\n');
         return std::nullopt;
     }
     return answer;

@@ -24,8 +24,6 @@ struct CliStreams {
 struct CliViewOptions {
     // No status lines (the statistics among them) on standard output.
     bool quiet = false;
-    // Refuse a save question at once, even on a terminal.
-    bool neverAsk = false;
 };
 
 class CliView final : public DecodeView {
@@ -51,8 +49,8 @@ public:
     }
     // The progress line then shows the bytes read instead of a percentage and a remaining time.
     void SetBytesRead(std::int64_t bytes) override;
-    // On a terminal asks for another name (an empty answer or the end of input refuses), unless told
-    // never to ask; otherwise refuses at once. A refusal is reported on stderr as a skipped member.
+    // On a terminal asks for another name (an empty answer or the end of input refuses); otherwise
+    // refuses at once. A refusal is reported on stderr as a skipped member.
     std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) override;
     void ShowMessage(std::string_view text) override;
     void ProcessMessages() override {}

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
+#include "io/path_parts.h"
 #include "posix_loops.h"
 
 namespace quenbrix {
@@ -20,21 +20,6 @@ namespace {
 
 bool IsStreamMode(mode_t mode) {
     return S_ISFIFO(mode) || S_ISSOCK(mode);
-}
-
-// The descriptor that /dev/stdin, /dev/fd/N or /proc/self/fd/N names; -1 for any other path.
-int NamedDescriptor(const std::string& path) {
-    if (path == "/dev/stdin") {
-        return 0;
-    }
-    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-        const std::size_t length = std::strlen(prefix);
-        if (path.compare(0, length, prefix) == 0 && path.size() > length && path.size() - length < 10 &&
-            path.find_first_not_of("0123456789", length) == std::string::npos) {
-            return std::atoi(path.c_str() + length);
-        }
-    }
-    return -1;
 }
 
 // A stream socket at `path`, connected to whoever listens there; -1 with errno set otherwise.
@@ -67,8 +52,8 @@ int PosixFileSystem::OpenForRead(const std::string& path) {
         return fd;
     }
     // A socket: one named as a descriptor of this process is taken as it is, any other connected to.
-    const int named = NamedDescriptor(path);
-    return named >= 0 ? ::fcntl(named, F_DUPFD_CLOEXEC, 0) : ConnectTo(path);
+    const std::optional<DescriptorName> named = NamedDescriptor(path);
+    return named && named->own ? ::fcntl(named->descriptor, F_DUPFD_CLOEXEC, 0) : ConnectTo(path);
 }
 
 int PosixFileSystem::OpenForWrite(const std::string& path) {

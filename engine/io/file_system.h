@@ -49,7 +49,8 @@ public:
 };
 
 // The real file system. A socket's path is opened by connecting to it (open(2) cannot open sockets), and
-// /dev/stdin, /dev/fd/N or /proc/self/fd/N naming a socket by taking a copy of that descriptor.
+// a name of one of this process's descriptors (NamedDescriptor) naming a socket by taking a copy of
+// that descriptor.
 class PosixFileSystem final : public FileSystem {
 public:
     int OpenForRead(const std::string& path) override;

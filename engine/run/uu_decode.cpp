@@ -311,6 +311,9 @@ private:
                 return FreeName(name, renames, path);
             case ExistingOutput::Replace:
                 return RemoveEntry(path);
+            case ExistingOutput::Skip:
+                m_env.view.ShowMessage(KeptEntryMessage(path));
+                return Taken::Skip;
             case ExistingOutput::Ask:
                 break;
         }

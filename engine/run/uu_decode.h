@@ -35,6 +35,8 @@ enum class ExistingOutput {
     // The view's save question decides: a confirmed name replaces whatever stands there, a refusal
     // skips the member and keeps the entry.
     Ask,
+    // The member is skipped and the entry kept, without a question; a message names the entry.
+    Skip,
     // The member goes to the first free name with "~1", "~2", ... put before its extension.
     Rename,
     // The entry is removed (a link itself, never what it points at) and a new file written. An entry
@@ -75,6 +77,11 @@ DecodeResult UUDecode(const std::string& fileName, const std::string& deCodeToDi
 // The message for an input that is not there (or is no file), as UUDecode shows it.
 inline std::string FileNotFoundMessage(std::string_view fileName) {
     return "File: " + std::string(fileName) + " not Found.";
+}
+
+// The message for a member skipped because `path` was taken and is kept.
+inline std::string KeptEntryMessage(std::string_view path) {
+    return "Skipped: " + std::string(path) + " exists and was kept";
 }
 
 // A duration as "HH:MM:SS" (each field at least two digits; hours are not wrapped at a day).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "command_line.h"
 #include "run_cli.h"
 #include "statistics_block.h"
 #include "temp_dir.h"
@@ -251,7 +252,7 @@ TEST(CliOptions, HelpListsEveryOption) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     for (const char* option : {"-o DIR", "--long-names", "--existing=WHAT", "-q"}) {
-        EXPECT_NE(kCliUsage.find(option), std::string::npos) << option;
+        EXPECT_NE(CliUsage().find(option), std::string::npos) << option;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "command_line.h"
 #include "fake_clock.h"
 #include "statistics_block.h"
 #include "temp_dir.h"
@@ -61,30 +62,40 @@ private:
     Side m_errSide;
 };
 
-TEST(RunCli, RejectsBadCommandLinesWithTheUsageLine) {
-    const std::vector<std::vector<std::string>> bad = {
-        {},
-        {"-x", "a.uue"},
-        {"--frobnicate"},
-        {"-o"},
-        {"-o", "dir"},
-        {"-o", "", "a.uue"},
-        {"--existing", "a.uue"},
-        {"--existing=", "a.uue"},
-        {"--existing=maybe", "a.uue"},
-        {"--long-names"},
-        {"--join"},
+TEST(RunCli, RejectsBadCommandLinesNamingWhatIsWrongThenTheUsageLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string complaint;  // the line before the usage line; empty: the usage line alone
     };
-    for (const auto& args : bad) {
-        SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
-        const CliRun run = RunCliInMemory(args);
+    const std::string existing = "quenbrix-cli: --existing: ";
+    const std::vector<Case> cases = {
+        {{}, ""},
+        {{"--long-names"}, ""},
+        {{"--join"}, ""},
+        {{"-o", "dir"}, ""},
+        {{"-x", "a.uue"}, "quenbrix-cli: unknown option -x"},
+        {{"a.uue", "--bogus"}, "quenbrix-cli: unknown option --bogus"},
+        {{"--bogus=1", "a.uue"}, "quenbrix-cli: unknown option --bogus"},
+        {{"-qo", "dir", "a.uue"}, "quenbrix-cli: unknown option -qo"},
+        {{"--bogus", "--help"}, "quenbrix-cli: unknown option --bogus"},
+        {{"--existing=foo", "a.uue"}, existing + "'foo' is not one of ask, skip, rename, replace"},
+        {{"--existing=", "a.uue"}, existing + "'' is not one of ask, skip, rename, replace"},
+        {{"--existing=Skip", "a.uue"}, existing + "'Skip' is not one of ask, skip, rename, replace"},
+        {{"--existing", "skip", "a.uue"}, existing + "missing WHAT"},
+        {{"a.uue", "-o"}, "quenbrix-cli: -o: missing DIR"},
+        {{"-o", "", "a.uue"}, "quenbrix-cli: -o: DIR is empty"},
+        {{"--join=yes", "a.uue"}, "quenbrix-cli: --join: takes no argument"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0] + " ...");
+        const CliRun run = RunCliInMemory(c.args);
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, std::string(kCliUsage) + "\n");
+        EXPECT_EQ(run.err, (c.complaint.empty() ? "" : c.complaint + "\n") + CliUsage() + "\n");
         EXPECT_EQ(run.out, "");
     }
     const CliRun help = RunCliInMemory({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind(std::string(kCliUsage) + "\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind(CliUsage() + "\n", 0), 0u);
     EXPECT_NE(help.out.find("quenbrix-cli --join part1.uue part2.uue part3.uue"), std::string::npos);
     EXPECT_EQ(help.err, "");
 }

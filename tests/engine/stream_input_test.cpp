@@ -147,6 +147,20 @@ TEST(StreamInput, AFailedReadEndsTheStreamWithOneMessage) {
     EXPECT_TRUE(ListDir(dir.path()).empty());
 }
 
+// Writes `bytes` to the socket `client` (nothing when it is -1) in pieces of 1000, as a peer on a
+// network would, then closes it.
+void SendAndClose(int client, const std::string& bytes) {
+    for (std::size_t at = 0; client >= 0 && at < bytes.size();) {
+        const ssize_t put =
+            ::write(client, bytes.data() + at, std::min<std::size_t>(1000, bytes.size() - at));
+        if (put <= 0) {
+            break;
+        }
+        at += static_cast<std::size_t>(put);
+    }
+    ::close(client);
+}
+
 TEST(StreamInput, ASocketNamedAsAnInputIsConnectedToAndReadToItsEnd) {
     TempDir dir;
     const std::string path = dir / "sock";
@@ -158,18 +172,7 @@ TEST(StreamInput, ASocketNamedAsAnInputIsConnectedToAndReadToItsEnd) {
     ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(server, 1), 0);
     const std::string member = EncodeMember("net.bin", RandomBytes(70000, 25));
-    std::thread serve([server, &member] {
-        const int client = ::accept(server, nullptr, nullptr);
-        for (std::size_t at = 0; client >= 0 && at < member.size();) {
-            const ssize_t put =
-                ::write(client, member.data() + at, std::min<std::size_t>(1000, member.size() - at));
-            if (put <= 0) {
-                break;
-            }
-            at += static_cast<std::size_t>(put);
-        }
-        ::close(client);
-    });
+    std::thread serve([server, &member] { SendAndClose(::accept(server, nullptr, nullptr), member); });
     RecordingView view;
     FakeClock clock;
     PosixFileSystem files;
@@ -178,6 +181,26 @@ TEST(StreamInput, ASocketNamedAsAnInputIsConnectedToAndReadToItsEnd) {
     ::close(server);
     EXPECT_TRUE(view.Messages().empty());
     EXPECT_EQ(ReadFile(dir / "net.bin"), RandomBytes(70000, 25));
+}
+
+TEST(StreamInput, ASocketNamedAsOneOfThisProcesssDescriptorsIsReadThroughThatDescriptor) {
+    const std::string member = EncodeMember("fd.bin", RandomBytes(70000, 26));
+    for (const std::string& form : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                    "/proc/" + std::to_string(::getpid()) + "/fd/"}) {
+        SCOPED_TRACE(form);
+        int ends[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        std::thread serve([&member, end = ends[1]] { SendAndClose(end, member); });
+        TempDir dir;
+        RecordingView view;
+        FakeClock clock;
+        PosixFileSystem files;
+        UUDecode(form + std::to_string(ends[0]), dir.path(), DecodeEnv{view, clock, files});
+        serve.join();
+        ::close(ends[0]);
+        EXPECT_TRUE(view.Messages().empty());
+        EXPECT_EQ(ReadFile(dir / "fd.bin"), RandomBytes(70000, 26));
+    }
 }
 
 }  // namespace

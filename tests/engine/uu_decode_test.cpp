@@ -340,6 +340,29 @@ TEST(UUDecode, ANameTakenBetweenCheckAndCreateIsAnExistingFileAndNeverTruncated)
     }
 }
 
+TEST(UUDecode, SkipKeepsEveryTakenNameWithoutAQuestionAndNamesIt) {
+    DecodeFixture f;
+    f.options.existing = ExistingOutput::Skip;
+    WriteFile(f.dir / "a.bin", "old");
+    ASSERT_EQ(::mkdir((f.dir / "b.bin").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink((f.dir / "nowhere").c_str(), (f.dir / "c.bin").c_str()), 0);
+    f.Decode(EncodeMember("a.bin", "new a") + EncodeMember("b.bin", "new b") +
+             EncodeMember("c.bin", "new c") + EncodeMember("d.bin", "new d"));
+    EXPECT_EQ(f.view.Only("ask: ").size(), 0u);
+    EXPECT_EQ(f.view.unexpectedQuestions, 0);
+    EXPECT_EQ(ReadFile(f.dir / "a.bin"), "old");
+    EXPECT_TRUE(ListDir(f.dir / "b.bin").empty());
+    EXPECT_FALSE(Exists(f.dir / "nowhere"));
+    EXPECT_EQ(ReadFile(f.dir / "d.bin"), "new d");
+    EXPECT_EQ(f.result.membersSkipped, 3);
+    EXPECT_EQ(f.view.Messages(),
+              (std::vector<std::string>{KeptEntryMessage(f.dir / "a.bin"), KeptEntryMessage(f.dir / "b.bin"),
+                                        KeptEntryMessage(f.dir / "c.bin")}));
+    EXPECT_EQ(f.view.Only("status: "), (std::vector<std::string>{"Skipping: a.bin", "Skipping: b.bin",
+                                                                 "Skipping: c.bin", "Decoding: d.bin"}));
+    EXPECT_EQ(f.view.StatusLines(), EmptyStatisticsLines());
+}
+
 TEST(UUDecode, ReportsAMissingOrUnreadableInputAndStillAppendsTheStatistics) {
     struct Case {
         const char* name;
