@@ -37,8 +37,8 @@ constexpr std::string_view kHelp =
     "2 usage error.\n";
 
 struct Arguments {
-    std::string destination{kDefaultDirMarker};
-    std::string outputOption;  // DIR of -o as given
+    std::optional<std::string> destination;  // none: beside each FILE
+    std::string outputOption;                // DIR of -o as given
     std::vector<std::string> files;
     bool join = false;
     DecodeOptions decode;
@@ -75,16 +75,6 @@ bool ParseExisting(std::string_view what, Arguments& parsed) {
     return true;
 }
 
-// What the run met that its messages do not say: a file without members, members cut off.
-void ShowNotices(CliView& view, const std::string& file, const DecodeResult& result) {
-    if (result.inputRead && result.membersBegun == 0) {
-        view.ShowMessage("No member found in " + file + ".");
-    }
-    for (const std::string& name : result.unended) {
-        view.ShowMessage("Member " + name + " has no end line; it may be incomplete.");
-    }
-}
-
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& clock, FileSystem& files) {
@@ -108,8 +98,8 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
         } else if (arg == "-o" && i + 1 < args.size() && !args[i + 1].empty()) {
             parsed.outputOption = args[++i];
             parsed.destination = parsed.outputOption;
-            if (parsed.destination.back() != '/') {
-                parsed.destination += '/';
+            if (parsed.destination->back() != '/') {
+                *parsed.destination += '/';
             }
         } else if (arg == "--long-names") {
             parsed.decode.longNames = true;
@@ -144,11 +134,10 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
     for (const std::string& file : parsed.files) {
         // Members of standard input, and of an input named by a descriptor, go to the current
         // directory unless -o says otherwise.
-        const bool here = parsed.destination == kDefaultDirMarker && NamesADescriptor(file);
+        const bool here = !parsed.destination && NamesADescriptor(file);
         const DecodeResult result =
-            UUDecode(file, here ? std::string() : parsed.destination, env, parsed.decode);
+            UUDecode(file, here ? std::optional<std::string>("") : parsed.destination, env, parsed.decode);
         view.EndFile();
-        ShowNotices(view, file, result);
         skipped = skipped || result.membersSkipped > 0;
     }
     return view.MessagesShown() || skipped ? 1 : 0;
