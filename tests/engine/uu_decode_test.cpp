@@ -62,6 +62,9 @@ TEST(UUDecode, WritesEveryMemberAndReportsTheRunThroughTheView) {
     EXPECT_EQ(f.view.StatusLines(), EmptyStatisticsLines());
     EXPECT_TRUE(f.view.Messages().empty());
     EXPECT_EQ(f.view.Only("status: "), (std::vector<std::string>{"Decoding: a.txt", "Decoding: b.bin"}));
+    EXPECT_EQ(f.view.Only("written: "),
+              (std::vector<std::string>{f.dir / "a.txt" + ", 1000 bytes", f.dir / "b.bin" + ", 77 bytes"}));
+    EXPECT_TRUE(f.view.Notices().empty());
     EXPECT_EQ(f.view.calls.back(), "restore");
 }
 
@@ -172,6 +175,7 @@ TEST(UUDecode, ABase64MemberIsNamedAskedAboutAndReportedLikeAUuMember) {
               (std::vector<std::string>{"Skipping: longfile.txt", "Decoding: C__DIR_P.GIF"}));
 }
 
+// The counts of the result and the notices, which come after the statistics and before the restore.
 TEST(UUDecode, ReportsTheMembersItMetAndWhichOfThemHadNoEndLine) {
     const auto unended = [](const std::string& name) { return EncodeMemberWithoutEnd(name, "some data"); };
     struct Case {
@@ -204,10 +208,31 @@ TEST(UUDecode, ReportsTheMembersItMetAndWhichOfThemHadNoEndLine) {
         EXPECT_EQ(f.result.membersEnded, c.ended);
         EXPECT_EQ(f.result.membersSkipped, c.skipped);
         EXPECT_EQ(f.result.unended, c.unended);
+        std::vector<std::string> end = {"line: Decode Time Elapsed: "};
+        if (c.begun == 0) {
+            end.push_back("notice: No member found in " + f.dir / "in.uue" + ".");
+        }
+        for (const std::string& name : c.unended) {
+            end.push_back("notice: Member " + name + " has no end line; it may be incomplete.");
+        }
+        end.push_back("restore");
+        // A member cut off by the end of the input is closed after the statistics, with the calls
+        // that brings (a block written, the member reported written).
+        std::vector<std::string> calls;
+        for (const std::string& call : f.view.calls) {
+            if (call.starts_with("line: ") || call.starts_with("notice: ") || call == "restore") {
+                calls.push_back(call);
+            }
+        }
+        ASSERT_GE(calls.size(), end.size());
+        EXPECT_EQ(
+            std::vector<std::string>(calls.end() - static_cast<std::ptrdiff_t>(end.size()), calls.end()),
+            end);
     }
     DecodeFixture missing;
     missing.Run(missing.dir / "missing.uue");
     EXPECT_FALSE(missing.result.inputRead);
+    EXPECT_TRUE(missing.view.Notices().empty());
 }
 
 TEST(UUDecode, AsksBeforeReplacingAnExistingFile) {
@@ -313,6 +338,7 @@ TEST(UUDecode, ANameTakenBetweenCheckAndCreateIsAnExistingFileAndNeverTruncated)
          {"X", std::nullopt},
          {{"x.bin", racer}}},
         {"renamed", false, 1, ExistingOutput::Rename, {}, {{"x.bin", racer}, {"x~1.bin", "member"}}},
+        {"skipped", false, 1, ExistingOutput::Skip, {}, {{"x.bin", racer}}},
         {"replaced", false, 1, ExistingOutput::Replace, {}, {{"x.bin", "member"}}},
     };
     for (const Case& c : cases) {
@@ -342,6 +368,56 @@ TEST(UUDecode, ANameTakenBetweenCheckAndCreateIsAnExistingFileAndNeverTruncated)
         EXPECT_EQ(view.Only("ask: ").size(), c.answers.size());
         EXPECT_EQ(view.unexpectedQuestions, 0);
         EXPECT_TRUE(view.Messages().empty());
+    }
+}
+
+// A taken name under each policy that decides without a question: the status bar, the count of
+// skipped members, the message, and the next member decoded in every case.
+TEST(UUDecode, ATakenNameIsSkippedRenamedOrReplacedAndTheRunGoesOn) {
+    struct Case {
+        const char* name;
+        ExistingOutput existing;
+        bool directory;  // a directory stands at x.bin, else a file
+        std::string status;
+        int skipped;
+        bool message;  // the entry could not be removed
+        std::map<std::string, std::string> outputs;
+    };
+    const std::vector<Case> cases = {
+        {"skip", ExistingOutput::Skip, false, "Skipping: x.bin", 1, false, {{"x.bin", "old"}}},
+        {"skip a directory", ExistingOutput::Skip, true, "Skipping: x.bin", 1, false, {{"x.bin", ""}}},
+        {"rename",
+         ExistingOutput::Rename,
+         false,
+         "Decoding: x~1.bin",
+         0,
+         false,
+         {{"x.bin", "old"}, {"x~1.bin", "member"}}},
+        {"replace", ExistingOutput::Replace, false, "Decoding: x.bin", 0, false, {{"x.bin", "member"}}},
+        {"replace a directory", ExistingOutput::Replace, true, "Skipping: x.bin", 1, true, {{"x.bin", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture f;
+        if (c.directory) {
+            ASSERT_EQ(::mkdir((f.dir / "x.bin").c_str(), 0755), 0);
+        } else {
+            WriteFile(f.dir / "x.bin", "old");
+        }
+        f.options.existing = c.existing;
+        f.Decode(EncodeMember("x.bin", "member") + EncodeMember("y.bin", "next"));
+        std::map<std::string, std::string> outputs = c.outputs;
+        outputs["y.bin"] = "next";
+        EXPECT_EQ(f.Outputs(), outputs);
+        EXPECT_EQ(f.view.Only("status: "), (std::vector<std::string>{c.status, "Decoding: y.bin"}));
+        EXPECT_EQ(f.result.membersSkipped, c.skipped);
+        EXPECT_TRUE(f.view.Only("ask: ").empty());
+        EXPECT_EQ(
+            f.view.Messages(),
+            c.message
+                ? std::vector<std::string>{"Error: Output File already exists and could not be deleted. " +
+                                           f.dir / "x.bin" + ": Is a directory."}
+                : std::vector<std::string>{});
     }
 }
 
@@ -598,6 +674,16 @@ TEST(UUDecode, ReadAndWriteTimesAreTheBlockReadsAndWritesAndTheDecodeTimeIsTheRe
     add(" Write Time Elapsed: ", write);
     add("Decode Time Elapsed: ", decode);
     EXPECT_EQ(view.record.StatusLines(), expected);
+}
+
+TEST(UUDecode, TheClockIsReadPerBlockAndProgressStepNeverPerLine) {
+    // About 6800 data lines in ten input blocks; a reading per line would come to thousands.
+    DecodeFixture f;
+    const std::string input = EncodeMember("p.bin", RandomBytes(300000, 32));
+    f.Decode(input);
+    EXPECT_EQ(ReadFile(f.dir / "p.bin"), RandomBytes(300000, 32));
+    const auto lines = std::count(input.begin(), input.end(), '\n');
+    EXPECT_LT(f.clock.readings, lines / 20);
 }
 
 TEST(UUDecode, ASmallInputTurnsTheMessageLoopAfterEveryLine) {
