@@ -90,11 +90,13 @@ public:
     void SetGaugeMaximum(std::int64_t) override {}
     std::int64_t GaugeMaximum() const override { return 0; }
     void SetGaugePosition(std::int64_t) override {}
-    void SetElapsedText(std::string_view) override {}
-    void SetRemainingText(std::string_view) override {}
+    void SetElapsedTime(std::int64_t) override {}
+    void SetRemainingTime(std::int64_t) override {}
     void SetBytesRead(std::int64_t) override {}
     std::optional<std::string> AskSaveName(std::string_view, std::string_view) override { return {}; }
     void ShowMessage(std::string_view) override {}
+    void ShowNotice(std::string_view) override {}
+    void MemberWritten(std::string_view, std::int64_t) override {}
     void ProcessMessages() override {}
     void RestoreIfMinimised() override {}
 };

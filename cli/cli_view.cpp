@@ -74,8 +74,7 @@ std::optional<std::string> CliView::AskSaveName(std::string_view /*filter*/, std
         }
     }
     if (answer.empty()) {
-        ToErr(ForErr(KeptEntryMessage(proposal)) + '\n');
-        return std::nullopt;
+        return std::nullopt;  // the run says that the entry was kept
     }
     return answer;
 }
@@ -103,11 +102,12 @@ void CliView::DrawProgress() {
     }
     std::string line;
     if (m_bytesRead) {
-        line = std::to_string(*m_bytesRead) + " bytes  elapsed " + m_elapsed;
+        line = std::to_string(*m_bytesRead) + " bytes  elapsed " + FormatHMS(m_elapsed);
     } else {
         char percent[8];
         std::snprintf(percent, sizeof percent, "%3d%%", GaugePercent(m_position, m_maximum));
-        line = std::string(percent) + "  elapsed " + m_elapsed + "  remaining " + m_remaining;
+        line = std::string(percent) + "  elapsed " + FormatHMS(m_elapsed) + "  remaining " +
+               FormatHMS(m_remaining);
     }
     if (!m_status.empty()) {
         line += "  " + TerminalSafe(m_status);

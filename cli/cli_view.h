@@ -35,24 +35,18 @@ public:
     void SetGaugeMaximum(std::int64_t maximum) override;
     std::int64_t GaugeMaximum() const override { return m_maximum; }
     void SetGaugePosition(std::int64_t position) override;
-    // Kept only for the progress line, so only on a terminal: a batch of small files makes some fifty
-    // of each a file, and copying them was a good part of its work.
-    void SetElapsedText(std::string_view text) override {
-        if (m_io.stderrIsTerminal) {
-            m_elapsed = text;
-        }
-    }
-    void SetRemainingText(std::string_view text) override {
-        if (m_io.stderrIsTerminal) {
-            m_remaining = text;
-        }
-    }
+    // Formatted only where the progress line is drawn, on a terminal.
+    void SetElapsedTime(std::int64_t nanos) override { m_elapsed = nanos; }
+    void SetRemainingTime(std::int64_t nanos) override { m_remaining = nanos; }
     // The progress line then shows the bytes read instead of a percentage and a remaining time.
     void SetBytesRead(std::int64_t bytes) override;
     // On a terminal asks for another name (an empty answer or the end of input refuses); otherwise
-    // refuses at once. A refusal is reported on stderr as a skipped member.
+    // refuses at once. The run reports a refusal as a notice that the entry was kept.
     std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) override;
     void ShowMessage(std::string_view text) override;
+    // Written and counted as a message is.
+    void ShowNotice(std::string_view text) override { ShowMessage(text); }
+    void MemberWritten(std::string_view /*path*/, std::int64_t /*bytes*/) override {}
     void ProcessMessages() override {}
     void RestoreIfMinimised() override {}
 
@@ -77,8 +71,8 @@ private:
     // Set for an input whose size is not known.
     std::optional<std::int64_t> m_bytesRead;
     std::string m_status;
-    std::string m_elapsed = "00:00:00";
-    std::string m_remaining = "00:00:00";
+    std::int64_t m_elapsed = 0;
+    std::int64_t m_remaining = 0;
     bool m_progressShown = false;
     int m_messages = 0;
 };

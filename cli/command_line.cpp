@@ -59,8 +59,8 @@ const CliOption kOptions[] = {
          [](CliArguments& parsed, std::string_view dir, std::size_t) {
              parsed.outputOption = dir;
              parsed.destination = parsed.outputOption;
-             if (parsed.destination.back() != '/') {
-                 parsed.destination += '/';
+             if (parsed.destination->back() != '/') {
+                 *parsed.destination += '/';
              }
          }},
     {.name = "--join",

@@ -17,8 +17,8 @@ namespace quenbrix {
 
 // What the command line asks for.
 struct CliArguments {
-    std::string destination{kDefaultDirMarker};
-    std::string outputOption;  // DIR of -o as given
+    std::optional<std::string> destination;  // none: beside each FILE
+    std::string outputOption;                // DIR of -o as given
     std::vector<std::string> files;
     bool join = false;
     DecodeOptions decode;

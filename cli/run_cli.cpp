@@ -10,20 +10,6 @@
 
 namespace quenbrix {
 
-namespace {
-
-// What the run met that its messages do not say: a file without members, members cut off.
-void ShowNotices(CliView& view, const std::string& file, const DecodeResult& result) {
-    if (result.inputRead && result.membersBegun == 0) {
-        view.ShowMessage("No member found in " + file + ".");
-    }
-    for (const std::string& name : result.unended) {
-        view.ShowMessage("Member " + name + " has no end line; it may be incomplete.");
-    }
-}
-
-}  // namespace
-
 int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& clock, FileSystem& files) {
     CliParse parse = ParseCommandLine(args);
     if (parse.error) {
@@ -59,11 +45,10 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
     for (const std::string& file : parsed.files) {
         // Members of standard input, and of an input named by a descriptor, go to the current
         // directory unless -o says otherwise.
-        const bool here = parsed.destination == kDefaultDirMarker && NamedDescriptor(file).has_value();
+        const bool here = !parsed.destination && NamedDescriptor(file).has_value();
         const DecodeResult result =
-            UUDecode(file, here ? std::string() : parsed.destination, env, parsed.decode);
+            UUDecode(file, here ? std::optional<std::string>("") : parsed.destination, env, parsed.decode);
         view.EndFile();
-        ShowNotices(view, file, result);
         skipped = skipped || result.membersSkipped > 0;
     }
     return view.MessagesShown() || skipped ? 1 : 0;

@@ -6,15 +6,15 @@
 // not start with "." and holds no control character; no entry that existed before changed or vanished
 // unless the save question confirmed its name or the run was told to replace existing entries (and
 // then never a directory or anything inside one); the status list holds exactly
-// the statistics block; the gauge stayed within its range and never went back; every message is one of
-// the engine's own texts, and an injected fault is reported at most once. A file system guard aborts
-// before any write or removal that would reach outside the destination, so a finding cannot damage the
-// machine the fuzzer runs on.
+// the statistics block, and the notices come after it; the gauge stayed within its range and never went
+// back; every message is one of the engine's own texts, and an injected fault is reported at most once. A
+// file system guard aborts before any write or removal that would reach outside the destination, so a finding
+// cannot damage the machine the fuzzer runs on.
 //
-// Input, byte 0: bit 0 puts the input file inside the destination (decoded with "Default"), bits 1-3
+// Input, byte 0: bit 0 puts the input file inside the destination (decoded beside the input), bits 1-3
 // choose an operation to fail (0-4: open for read, open for write, block read, block write, close; more:
 // none), bit 4 asks for long names, bits 5-6 say what to do with an existing output (1 rename, 2
-// replace, otherwise ask); byte 1: which call of it fails; byte 2: the answers to the save questions, two
+// replace, 3 skip, 0 ask); byte 1: which call of it fails; byte 2: the answers to the save questions, two
 // bits per question (refuse, a new name, the proposed name, the name of another existing file); the rest is
 // the input file.
 #include <sys/stat.h>
@@ -145,8 +145,12 @@ public:
                    static_cast<long long>(m_position), static_cast<long long>(m_maximum));
         m_position = position;
     }
-    void SetElapsedText(std::string_view) override {}
-    void SetRemainingText(std::string_view) override {}
+    void SetElapsedTime(std::int64_t nanos) override {
+        FUZZ_CHECK(nanos >= 0, "elapsed time %lld", static_cast<long long>(nanos));
+    }
+    void SetRemainingTime(std::int64_t nanos) override {
+        FUZZ_CHECK(nanos >= 0, "remaining time %lld", static_cast<long long>(nanos));
+    }
     void SetBytesRead(std::int64_t) override {
         FUZZ_CHECK(false, "the progress of a file of known size shown as bytes read");
     }
@@ -173,7 +177,15 @@ public:
         confirmed.insert(answer);
         return answer;
     }
-    void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+    void ShowMessage(std::string_view text) override {
+        FUZZ_CHECK(!restored, "message after the run ended");
+        messages.emplace_back(text);
+    }
+    void ShowNotice(std::string_view) override { FUZZ_CHECK(!restored, "notice after the run ended"); }
+    void MemberWritten(std::string_view path, std::int64_t bytes) override {
+        FUZZ_CHECK(InsideDestination(m_dest, std::string(path)) && bytes >= 0, "member written: %.*s",
+                   static_cast<int>(path.size()), path.data());
+    }
     void ProcessMessages() override {}
     void RestoreIfMinimised() override { restored = true; }
 
@@ -271,6 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int existing = (flags >> 5) & 3;
     options.existing = existing == 1   ? ExistingOutput::Rename
                        : existing == 2 ? ExistingOutput::Replace
+                       : existing == 3 ? ExistingOutput::Skip
                                        : ExistingOutput::Ask;
 
     // The sandbox is built once and then repaired after each run, which keeps a run to a few dozen
@@ -295,26 +308,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GuardedFileSystem files(faulty, s.dest);
     ScriptedView view(s.dest, script);
     test::FakeClock clock;
-    UUDecode(inputPath, inDestination ? "Default" : s.dest, DecodeEnv{view, clock, files}, options);
+    UUDecode(inputPath, inDestination ? std::nullopt : std::optional<std::string>(s.dest),
+             DecodeEnv{view, clock, files}, options);
 
     FUZZ_CHECK(view.statusLines == test::EmptyStatisticsLines(), "status list of %zu lines",
                view.statusLines.size());
     FUZZ_CHECK(view.restored, "the run did not end with its closing block");
     int faultMessages = 0;
-    int notReplaced = 0;
     for (const std::string& message : view.messages) {
         if (MessageOf(message, faultOp, inputPath)) {
             ++faultMessages;
-        } else {
-            // Without a fault the only message is the one for a name that cannot be replaced (a
-            // directory).
-            FUZZ_CHECK(message == "Error: Output File already exists and could not be deleted.",
-                       "message: %s", message.c_str());
-            ++notReplaced;
+            continue;
         }
+        // Without a fault the only message is the one for a name that cannot be replaced (a
+        // directory), naming an entry the run was allowed to replace and the reason.
+        constexpr std::string_view kNotDeleted =
+            "Error: Output File already exists and could not be deleted. ";
+        const std::size_t reason = message.rfind(": ");
+        FUZZ_CHECK(StartsWith(message, kNotDeleted) && reason != std::string::npos &&
+                       reason >= kNotDeleted.size() && message.back() == '.',
+                   "message: %s", message.c_str());
+        const std::string path = message.substr(kNotDeleted.size(), reason - kNotDeleted.size());
+        FUZZ_CHECK(view.confirmed.count(path) > 0 ||
+                       (options.existing == ExistingOutput::Replace && InsideDestination(s.dest, path)),
+                   "not deleted, never asked to: %s", message.c_str());
     }
-    // Replacing skips a directory at the name with that message and goes on; asking ends the run.
-    FUZZ_CHECK(notReplaced <= 1 || options.existing == ExistingOutput::Replace, "%d runs ended", notReplaced);
     FUZZ_CHECK(faultMessages <= 1, "%d messages for one injected fault", faultMessages);
     const test::TreeSnapshot after = test::SnapshotTree(s.root);
     CheckTree(s, before, after, view, options.existing == ExistingOutput::Replace);

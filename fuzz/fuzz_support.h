@@ -67,14 +67,16 @@ public:
     void SetGaugeMaximum(std::int64_t) override { Unexpected("SetGaugeMaximum"); }
     std::int64_t GaugeMaximum() const override { return 0; }
     void SetGaugePosition(std::int64_t) override { Unexpected("SetGaugePosition"); }
-    void SetElapsedText(std::string_view) override { Unexpected("SetElapsedText"); }
-    void SetRemainingText(std::string_view) override { Unexpected("SetRemainingText"); }
+    void SetElapsedTime(std::int64_t) override { Unexpected("SetElapsedTime"); }
+    void SetRemainingTime(std::int64_t) override { Unexpected("SetRemainingTime"); }
     void SetBytesRead(std::int64_t) override { Unexpected("SetBytesRead"); }
     std::optional<std::string> AskSaveName(std::string_view, std::string_view) override {
         Unexpected("AskSaveName");
         return std::nullopt;
     }
     void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+    void ShowNotice(std::string_view) override { Unexpected("ShowNotice"); }
+    void MemberWritten(std::string_view, std::int64_t) override { Unexpected("MemberWritten"); }
     void ProcessMessages() override { ++turns; }
     void RestoreIfMinimised() override { Unexpected("RestoreIfMinimised"); }
 

@@ -19,7 +19,7 @@ struct DirectorySettings {
     // StartDir holds the marker: the open dialog starts in the executable's directory.
     bool StartsInExecutableDirectory() const { return StartDir == kDefaultDirSetting; }
     // DeCodeToDir holds the marker: each member is written into the directory of the file being
-    // decoded. The decode run is given DeCodeToDir as it stands and recognises the marker itself.
+    // decoded. The decode run then gets no output directory; only the settings know the marker.
     bool DecodesBesideInput() const { return DeCodeToDir == kDefaultDirSetting; }
 };
 

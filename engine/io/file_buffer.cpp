@@ -17,7 +17,37 @@ inline bool IsLineEnd(char c) {
 
 }  // namespace
 
+class TFileBuffer::Timing {
+public:
+    explicit Timing(TFileBuffer& buffer)
+        : m_buffer(buffer), m_outer(buffer.m_clock != nullptr && !buffer.m_timing) {
+        if (m_outer) {
+            m_buffer.m_timing = true;
+            m_start = m_buffer.m_clock->MonotonicNanos();
+        }
+    }
+    ~Timing() {
+        if (m_outer) {
+            // A clock that steps back must not make the sum smaller.
+            m_buffer.m_ioNanos += std::max<std::int64_t>(0, m_buffer.m_clock->MonotonicNanos() - m_start);
+            m_buffer.m_timing = false;
+        }
+    }
+    Timing(const Timing&) = delete;
+    Timing& operator=(const Timing&) = delete;
+
+private:
+    TFileBuffer& m_buffer;
+    const bool m_outer;
+    std::int64_t m_start = 0;
+};
+
 TFileBuffer::TFileBuffer(DecodeView& view, FileSystem& files) : m_view(view), m_files(files) {
+    ResetBuffer();
+}
+
+TFileBuffer::TFileBuffer(DecodeView& view, FileSystem& files, Clock& clock)
+    : m_view(view), m_files(files), m_clock(&clock) {
     ResetBuffer();
 }
 
@@ -46,6 +76,7 @@ void TFileBuffer::ShowFailure(std::string_view message) {
 }
 
 void TFileBuffer::OpenFile(const std::string& name) {
+    const Timing timing(*this);
     DataFileName = name;
     IsOpen = true;
     DataFile = ReadMode ? m_files.OpenForRead(DataFileName) : m_files.OpenForWrite(DataFileName);
@@ -54,6 +85,8 @@ void TFileBuffer::OpenFile(const std::string& name) {
     m_knownSize = 0;
     m_sizeIsCurrent = false;
     m_writeFailed = false;
+    m_closeFailed = false;
+    m_bytesWritten = 0;
     m_blocksFlushed = 0;
     m_blockRead = 0;
     m_streamEnded = false;
@@ -73,6 +106,7 @@ void TFileBuffer::CloseFile() {
     if (!IsOpen) {
         return;
     }
+    const Timing timing(*this);
     if (!ReadMode && BufCount > 0) {
         m_closing = true;
         FlushBuffer();
@@ -87,6 +121,7 @@ void TFileBuffer::CloseFile() {
     IsOpen = false;
     DataFile = -1;
     if (!closed) {
+        m_closeFailed = true;
         ShowFailure("Error Closing file.");
     }
 }
@@ -121,6 +156,7 @@ ssize_t TFileBuffer::ReadFromStream(std::size_t kept) {
 }
 
 void TFileBuffer::FillBuffer() {
+    const Timing timing(*this);
     m_view.ProcessMessages();
     const std::int64_t blockStart = m_nextReadPos;
     // A stream's bytes behind the last block's cut come first in this one.
@@ -211,8 +247,10 @@ void TFileBuffer::WriteDataFlushing(std::string_view text) {
 }
 
 void TFileBuffer::FlushBuffer() {
+    const Timing timing(*this);
     m_view.ProcessMessages();
     if (IsOpen && !m_writeFailed) {
+        m_bytesWritten += BufCount;
         // The last block of a file goes out here, as the close would wait for the helper anyway; so do
         // the first blocks, since below about a megabyte starting the helper and handing it the blocks
         // costs more than writing them here (a batch of small files never starts it).

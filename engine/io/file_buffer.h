@@ -3,8 +3,9 @@
 //
 // Every failure of the four guarded operations (open, block read, block write, close) is shown through
 // the view's ShowMessage and then absorbed: the object goes on in a defined state and the caller learns
-// of the failure only from IsOpen or EndOfFile. Before every block it reads or writes, the object lets the
-// view process pending messages, so a window stays responsive during a long run.
+// of the failure only from IsOpen, EndOfFile or HadFailure. Before every block it reads or writes, the
+// object lets the view process pending messages, so a window stays responsive during a long run. Given a
+// clock, it adds up the time those four operations take (IoNanos): the decode run's read and write times.
 #pragma once
 
 #include <array>
@@ -16,6 +17,7 @@
 
 #include "io/block_writer.h"
 #include "io/file_system.h"
+#include "run/clock.h"
 #include "run/decode_view.h"
 
 namespace quenbrix {
@@ -38,8 +40,10 @@ enum class FileContent { Text, Raw };
 class TFileBuffer {
 public:
     // Read mode, text mode, closed. The view receives the failure messages and the message turns; every
-    // file access goes through `files`.
+    // file access goes through `files`. Without a clock the object does not time itself.
     TFileBuffer(DecodeView& view, FileSystem& files);
+    // The same, timing its file operations on `clock`.
+    TFileBuffer(DecodeView& view, FileSystem& files, Clock& clock);
     // Releases a descriptor that is still open, without writing the bytes still waiting: callers that
     // want them written call CloseFile first.
     ~TFileBuffer();
@@ -99,8 +103,9 @@ public:
     // With WriteBehind the block goes out on a helper thread while the caller fills the next one; a
     // failure then shows at the next FlushBuffer or at CloseFile, whichever comes first, with the same
     // message, the same prefix kept and nothing written after it. The first 32 blocks of a file (1 MiB)
-    // and the last, flushed by CloseFile after the helper's, are written by the caller, so a file of up
-    // to that size starts no helper.
+    // and the last, flushed by CloseFile after the helper's, are written by the caller: the helper
+    // starts at the first block flushed behind, the 33rd of a file of more than 33 blocks, and then
+    // serves the object's later files too.
     void FlushBuffer();
     // The blocks of each file that WriteBehind still writes at once.
     static constexpr std::size_t kBlocksBeforeWriteBehind = 32;
@@ -108,6 +113,16 @@ public:
     // Size of the open file in bytes, -1 for a stream whose size is not known; the read position does
     // not move. Open file only (throws std::logic_error otherwise).
     std::int64_t FileSize();
+
+    // Nanoseconds spent, over the object's life, in OpenFile, FillBuffer, FlushBuffer and CloseFile
+    // (the wait for the writing helper and the message turns and failure messages inside them
+    // included); 0 without a clock. Two clock readings per call, none per line.
+    std::int64_t IoNanos() const { return m_ioNanos; }
+
+    // Write mode: bytes handed to the file last opened; all of them reached it unless HadFailure.
+    std::int64_t BytesWritten() const { return m_bytesWritten; }
+    // Write mode: a block write or the close of the file last opened failed.
+    bool HadFailure() const { return m_writeFailed || m_closeFailed; }
 
 private:
     int DataFile = -1;
@@ -129,13 +144,17 @@ public:
     bool IsStream = false;
     // Write mode: the last OpenFile found its name taken (and showed nothing).
     bool NameTaken = false;
-    // Write mode: write each block on a helper thread (see FlushBuffer). Off on construction.
+    // Write mode: write a file's blocks beyond its first 32, but for its last, on a helper thread (see
+    // FlushBuffer). Off on construction.
     bool WriteBehind = false;
 
 private:
     // Set through SetMode, so that the buffer state always matches them.
     bool ReadMode = true;
     bool BinaryMode = false;
+
+    // Adds the time of the outermost of nested timed calls (the flush inside CloseFile) to m_ioNanos.
+    class Timing;
 
     void ShowFailure(std::string_view message);
     void WriteFailed();
@@ -148,6 +167,9 @@ private:
 
     DecodeView& m_view;
     FileSystem& m_files;
+    Clock* const m_clock = nullptr;
+    std::int64_t m_ioNanos = 0;
+    bool m_timing = false;
     // Read mode: the file offset the next fill reads from.
     std::int64_t m_nextReadPos = 0;
     // Read mode: the file's size when last asked, and whether no block was read since.
@@ -159,11 +181,16 @@ private:
     bool m_streamEnded = false;
     // Write mode: a block write failed since the file was opened.
     bool m_writeFailed = false;
+    // Write mode: the last close reported an error.
+    bool m_closeFailed = false;
+    // Write mode: bytes flushed since the file was opened.
+    std::int64_t m_bytesWritten = 0;
     // Write mode: CloseFile is flushing the file's last block.
     bool m_closing = false;
     // Write mode: blocks flushed since the file was opened.
     std::size_t m_blocksFlushed = 0;
-    // Write mode with WriteBehind: the helper, made at the first block.
+    // Write mode with WriteBehind: the helper, made at the first block that goes out behind (the
+    // file's 33rd) and kept for the object's later files.
     std::unique_ptr<BlockWriter> m_writer;
 };
 

@@ -26,13 +26,15 @@ public:
     // Takes the position only when 0 <= position <= maximum; otherwise the gauge keeps its old one.
     virtual void SetGaugePosition(std::int64_t position) = 0;
 
-    // Texts of the elapsed and remaining time labels ("HH:MM:SS").
-    virtual void SetElapsedText(std::string_view text) = 0;
-    virtual void SetRemainingText(std::string_view text) = 0;
+    // The run's elapsed time and the time it still expects to need, in nanoseconds (never negative),
+    // for the two time labels. A view formats them (FormatHMS) only when it draws them: a run passes
+    // them at every progress step.
+    virtual void SetElapsedTime(std::int64_t nanos) = 0;
+    virtual void SetRemainingTime(std::int64_t nanos) = 0;
 
     // For an input whose size is not known (a pipe): the input bytes read so far, shown in place of the
     // gauge's percentage and of the remaining time. A run calls it instead of SetGaugeMaximum,
-    // SetGaugePosition and SetRemainingText; the next SetGaugeMaximum shows percentages again.
+    // SetGaugePosition and SetRemainingTime; the next SetGaugeMaximum shows percentages again.
     virtual void SetBytesRead(std::int64_t bytes) = 0;
 
     // Asks the user for another name because `proposal` already exists. `filter` holds label and pattern
@@ -41,6 +43,15 @@ public:
 
     // Shows a message with one OK button and returns once the user has closed it.
     virtual void ShowMessage(std::string_view text) = 0;
+
+    // Something about the input that no message said but the user should know (a file in which no
+    // member begins, a member cut off). A run gives its notices at the end of its closing block, after
+    // the statistics lines and before RestoreIfMinimised, one call per notice.
+    virtual void ShowNotice(std::string_view text) = 0;
+
+    // A member's output file was closed without a failure: `path` as it was created, `bytes` the
+    // number written to it. Not called for a member whose create, a block write or the close failed.
+    virtual void MemberWritten(std::string_view path, std::int64_t bytes) = 0;
 
     // Handles whatever user input and repaints are waiting, then returns without waiting for more.
     virtual void ProcessMessages() = 0;

@@ -1,12 +1,14 @@
 #include "run/uu_decode.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
 
 #include "formats/base64/base64_line_rules.h"
 #include "formats/uu/uu_line_rules.h"
 #include "io/file_buffer.h"
+#include "io/file_message.h"
 #include "io/path_parts.h"
 
 namespace quenbrix {
@@ -21,60 +23,34 @@ inline bool StartsWith(std::string_view line, std::string_view prefix) {
     return line.size() >= prefix.size() && line.compare(0, prefix.size(), prefix) == 0;
 }
 
-// FormatHMS's text in a buffer of its own. Every progress step formats two of these, which in a batch
-// of small files is a good part of the work per file: by hand, without snprintf or a string.
-class HmsText {
-public:
-    explicit HmsText(std::int64_t nanos) {
-        const std::int64_t seconds = std::max<std::int64_t>(0, nanos) / kNanosPerSecond;
-        std::int64_t hours = seconds / 3600;
-        // Minutes and seconds in 32 bits, which divide faster.
-        const auto rest = static_cast<std::uint32_t>(seconds - hours * 3600);
-        char* p = m_text + sizeof m_text;
-        p = TwoDigits(p, rest % 60);
-        *--p = ':';
-        p = TwoDigits(p, rest / 60);
-        *--p = ':';
-        if (hours < 100) {
-            p = TwoDigits(p, static_cast<std::uint32_t>(hours));
-        } else {
-            for (; hours > 0; hours /= 10) {
-                *--p = static_cast<char>('0' + hours % 10);
-            }
-        }
-        m_start = p;
-    }
-    std::string_view view() const {
-        return {m_start, static_cast<std::size_t>(m_text + sizeof m_text - m_start)};
-    }
+// The kind of member whose lines are being read: its kind's rules say what a line means.
+enum class MemberKind { None, Uu, Base64 };
 
-private:
-    // Writes `value` (below 100) as two digits ending at `end`; returns where they start.
-    static char* TwoDigits(char* end, std::uint32_t value) {
-        static constexpr char kDigits[] =
-            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-            "8081828384858687888990919293949596979899";
-        end -= 2;
-        std::memcpy(end, kDigits + 2 * value, 2);
-        return end;
+// The kind of member that `line` begins, or None. Every begin marker starts with "b".
+MemberKind BeginMarker(std::string_view line) {
+    if (line.empty() || line.front() != 'b') {
+        return MemberKind::None;
     }
-
-    char m_text[24];  // hours of a 63-bit count of nanoseconds take 7 digits
-    const char* m_start;
-};
+    if (StartsWith(line, "begin ")) {
+        return MemberKind::Uu;
+    }
+    if (StartsWith(line, kBase64Begin)) {
+        return MemberKind::Base64;
+    }
+    return MemberKind::None;
+}
 
 // One call of UUDecode: the two buffers and everything the run counts.
 class DecodeRun {
 public:
-    DecodeRun(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env,
+    DecodeRun(const std::string& fileName, const std::optional<std::string>& outputDir, const DecodeEnv& env,
               const DecodeOptions& options)
         : m_fileName(fileName),
-          m_destination(deCodeToDir == kDefaultDirMarker ? DirectoryPart(fileName) : deCodeToDir),
+          m_destination(outputDir ? *outputDir : DirectoryPart(fileName)),
           m_env(env),
           m_options(options),
-          m_input(env.view, env.files),
-          m_output(env.view, env.files) {
+          m_input(env.view, env.files, env.clock),
+          m_output(env.view, env.files, env.clock) {
         m_output.SetMode(FileAccess::Write, FileContent::Raw);
         // Each member's blocks go out while the next one is decoded.
         m_output.WriteBehind = true;
@@ -83,40 +59,48 @@ public:
     DecodeResult Run() {
         m_start = Now();
         m_env.view.AppendStatusLine("Start Time: " + FormatLongTime(m_env.clock.LocalTimeOfDay()));
-        if (Open() && ReadAllLines()) {
-            ShowProgress(m_sizeKnown ? m_inputSize : m_input.BufFilePos + m_input.BufPos);
+        if (Open()) {
+            ReadAllLines();
+            const std::int64_t now = Now();
+            ShowProgress(m_sizeKnown ? m_inputSize : m_input.BufFilePos + m_input.BufPos, now);
+            m_viewTime += Since(now);
         }
         Finish();
         return std::move(m_result);
     }
 
 private:
-    // Four readings a data line: the machine's clock is called directly (and inlined across files),
-    // any other through the interface.
-    std::int64_t Now() {
-        return m_systemClock != nullptr ? m_systemClock->MonotonicNanos() : m_env.clock.MonotonicNanos();
-    }
+    std::int64_t Now() { return m_env.clock.MonotonicNanos(); }
     // A clock difference; a clock that steps back must not make a duration negative.
     std::int64_t Since(std::int64_t then) { return std::max<std::int64_t>(0, Now() - then); }
-    // Adds the time since `then` to `total` and returns the reading it took.
-    std::int64_t Lap(std::int64_t then, std::int64_t& total) {
-        const std::int64_t now = Now();
-        total += std::max<std::int64_t>(0, now - then);
-        return now;
-    }
 
     // The display at `position`, one more than the input bytes consumed (the full size at the end).
-    void ShowProgress(std::int64_t position) {
+    void ShowProgress(std::int64_t position, std::int64_t now) {
         if (m_sizeKnown) {
-            UpdateProgress(m_env.view, position, Now() - m_start);
+            UpdateProgress(m_env.view, position, now - m_start);
         } else {
-            UpdateBytesRead(m_env.view, position - 1, Now() - m_start);
+            UpdateBytesRead(m_env.view, position - 1, now - m_start);
         }
+    }
+
+    // The view's own time (drawing, the user's input handled, a question or message waiting for its
+    // answer) is kept out of the decode time. These are all of the run's calls that may take long,
+    // apart from those the buffers make inside their timed operations.
+    void ShowMessage(std::string_view text) {
+        const std::int64_t then = Now();
+        m_env.view.ShowMessage(text);
+        m_viewTime += Since(then);
+    }
+    std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) {
+        const std::int64_t then = Now();
+        std::optional<std::string> answer = m_env.view.AskSaveName(filter, proposal);
+        m_viewTime += Since(then);
+        return answer;
     }
 
     bool Open() {
         if (m_env.files.Lookup(m_fileName, true) != EntryKind::Other) {
-            m_env.view.ShowMessage(FileNotFoundMessage(m_fileName));
+            ShowMessage(FileNotFoundMessage(m_fileName));
             return false;
         }
         m_input.OpenFile(m_fileName);
@@ -139,31 +123,23 @@ private:
         return true;
     }
 
-    // Returns false when the run must stop before the end of the input.
-    bool ReadAllLines() {
-        // A reading taken right after a WriteData also starts the next ReadLine: only the loop test lies
-        // between them. Likewise the end of a DecodeLine is the start of its WriteData. Every call is
-        // still timed from just before to just after it, with fewer clock readings per line.
-        bool haveReading = false;
-        std::int64_t reading = 0;
+    // The line loop reads no clock: the buffers time their block reads and writes, and only a
+    // progress step, some fifty an input, takes a reading.
+    void ReadAllLines() {
         while (!m_input.EndOfFile) {
-            std::int64_t t = haveReading ? reading : Now();
             std::string_view line = m_input.ReadLine();
-            m_readTime += Since(t);
-            haveReading = false;
 
             const std::int64_t position = m_input.BufFilePos + m_input.BufPos;
             if (position > m_threshold) {
-                ShowProgress(position);
+                const std::int64_t now = Now();
+                ShowProgress(position, now);
                 m_threshold += m_step;
                 m_env.view.ProcessMessages();
+                m_viewTime += Since(now);
             }
 
-            if (m_inBase64) {
-                if (!Base64Line(line, reading, haveReading)) {
-                    return false;
-                }
-                m_memberJustOpened = false;
+            if (m_member == MemberKind::Base64) {
+                Base64Line(line);
                 continue;
             }
 
@@ -171,16 +147,9 @@ private:
             // is let through at its first character.
             const char first = line.empty() ? '\0' : line.front();
             if (first >= 'a' && first <= 'z') {
-                if (StartsWith(line, "section ")) {
-                    // a split-part header: neither marker nor data
-                } else if (StartsWith(line, "begin ")) {
-                    if (!StartMember(line, false)) {
-                        return false;
-                    }
-                } else if (StartsWith(line, kBase64Begin)) {
-                    if (!StartMember(line, true)) {
-                        return false;
-                    }
+                // A split-part header ("section ") is neither marker nor data.
+                if (const MemberKind kind = BeginMarker(line); kind != MemberKind::None) {
+                    StartMember(line, kind);
                 } else if (line == "end") {
                     EndMember();
                 }
@@ -198,78 +167,52 @@ private:
             }
 
             const DataLine data = ParseDataLine(line);
-            if (data.count > 0 && m_output.IsOpen && !m_memberJustOpened) {
-                reading = DecodeAndWrite([&data] { return DecodeLine(data.payload, data.count); });
-                haveReading = true;
+            if (data.count > 0 && m_output.IsOpen) {
+                m_output.WriteData(DecodeLine(data.payload, data.count).view());
             }
-            m_memberJustOpened = false;
         }
-        return true;
     }
 
     // A line inside a base64 member: another member's first line, the closing "====", or data. The
-    // END/BEGIN skipping and the lower-case rule are the UU format's and do not apply here. A clock
-    // reading taken last goes to `reading` (`haveReading` then true). Returns false when the run must
-    // stop.
-    bool Base64Line(std::string_view line, std::int64_t& reading, bool& haveReading) {
-        if (!line.empty() && line.front() == 'b') {
-            if (StartsWith(line, "begin ")) {
-                return StartMember(line, false);
-            }
-            if (StartsWith(line, kBase64Begin)) {
-                return StartMember(line, true);
-            }
-        }
-        if (IsBase64End(line)) {
+    // END/BEGIN skipping and the lower-case rule are the UU format's and do not apply here.
+    void Base64Line(std::string_view line) {
+        if (const MemberKind kind = BeginMarker(line); kind != MemberKind::None) {
+            StartMember(line, kind);
+        } else if (IsBase64End(line)) {
             EndMember();
-        } else if (m_output.IsOpen && !m_memberJustOpened) {
-            reading = DecodeAndWrite([line] { return DecodeBase64Line(line); });
-            haveReading = true;
+        } else if (m_output.IsOpen) {
+            m_output.WriteData(DecodeBase64Line(line).view());
         }
-        return true;
-    }
-
-    // Decodes a line with `decode` and writes the bytes it gives, timing each on its own. Returns the
-    // clock reading taken at the end.
-    template <typename Decode>
-    std::int64_t DecodeAndWrite(const Decode& decode) {
-        std::int64_t t = Now();
-        const DecodedLine bytes = decode();
-        t = Lap(t, m_decodeTime);
-        if (bytes.size == 0) {
-            return t;
-        }
-        m_output.WriteData(bytes.view());
-        return Lap(t, m_writeTime);
     }
 
     void EndMember() {
-        if (m_inMember) {
+        if (m_member != MemberKind::None) {
             ++m_result.membersEnded;
-            m_inMember = false;
+            m_member = MemberKind::None;
         }
-        m_inBase64 = false;
-        m_output.CloseFile();
+        CloseOutput(true);
     }
 
-    // Closes a member that has no `end` line, noting it when it was written.
-    void CloseUnended() {
-        if (m_output.IsOpen) {
-            m_result.unended.push_back(m_memberName);
+    // Closes the member being written, noting it when it had no `end` line, and tells the view of a
+    // file written whole.
+    void CloseOutput(bool ended) {
+        if (!m_output.IsOpen) {
+            return;
+        }
+        if (!ended) {
+            m_result.unended.push_back(FileNamePart(m_memberPath));
         }
         m_output.CloseFile();
+        if (!m_output.HadFailure()) {
+            m_env.view.MemberWritten(m_memberPath, m_output.BytesWritten());
+        }
     }
 
-    // What to do about a member whose output name is taken.
-    enum class Taken { Create, Skip, StopRun };
-
-    // A `begin` line (or `begin-base64`, then `base64`). Returns false when an existing output file
-    // could not be replaced: the run then stops.
-    bool StartMember(std::string_view line, bool base64) {
-        CloseUnended();  // a member without an `end` line ends here
-        m_inBase64 = base64;
+    // A `begin` line of the member kind `kind`.
+    void StartMember(std::string_view line, MemberKind kind) {
+        CloseOutput(false);  // a member without an `end` line ends here
+        m_member = kind;
         ++m_result.membersBegun;
-        m_inMember = true;
         const std::string name = m_options.longNames ? LongMemberFileName(line) : MemberFileName(line);
         std::string path = m_destination + name;
         m_skipping = false;
@@ -278,17 +221,11 @@ private:
         bool taken = false;
         int renames = 0;
         for (;;) {
-            if (taken) {
-                const Taken decision = Resolve(name, renames, path);
-                if (decision == Taken::StopRun) {
-                    return false;
-                }
-                if (decision == Taken::Skip) {
-                    // Keep the entry and pass over this member's data.
-                    ++m_result.membersSkipped;
-                    m_env.view.SetStatusText("Skipping: " + FileNamePart(path));
-                    return true;
-                }
+            if (taken && !Resolve(name, renames, path)) {
+                // Keep the entry and pass over this member's data.
+                ++m_result.membersSkipped;
+                m_env.view.SetStatusText("Skipping: " + FileNamePart(path));
+                return;
             }
             m_output.OpenFile(path);
             if (!m_output.NameTaken) {
@@ -298,118 +235,121 @@ private:
             // there): an existing entry like any other.
             taken = true;
         }
-        m_memberJustOpened = true;
-        m_memberName = FileNamePart(path);
-        m_env.view.SetStatusText("Decoding: " + m_memberName);
-        return true;
+        m_memberPath = std::move(path);
+        m_env.view.SetStatusText("Decoding: " + FileNamePart(m_memberPath));
     }
 
-    // Decides about the entry at `path` as the options say; may change `path` to the name to create.
-    Taken Resolve(const std::string& name, int& renames, std::string& path) {
+    // Decides about the entry at `path` as the options say: true to create the member at `path`, which
+    // it may have changed; false to skip the member.
+    bool Resolve(const std::string& name, int& renames, std::string& path) {
         switch (m_options.existing) {
             case ExistingOutput::Rename:
-                return FreeName(name, renames, path);
+                FreeName(name, renames, path);
+                return true;
             case ExistingOutput::Replace:
                 return RemoveEntry(path);
             case ExistingOutput::Skip:
-                m_env.view.ShowMessage(KeptEntryMessage(path));
-                return Taken::Skip;
+                m_env.view.ShowNotice(KeptEntryMessage(path));
+                return false;
             case ExistingOutput::Ask:
                 break;
         }
         return AskForName(path);
     }
 
-    // The user's answer decides; a confirmed name is cleared for the create.
-    Taken AskForName(std::string& path) {
+    // The user's answer decides; the entry at a confirmed name is removed for the create.
+    bool AskForName(std::string& path) {
         const std::string filter = " | *" + ExtensionPart(path) + "|All Files | *.*";
-        std::optional<std::string> chosen = m_env.view.AskSaveName(filter, path);
+        std::optional<std::string> chosen = AskSaveName(filter, path);
         if (!chosen || chosen->empty()) {
-            return Taken::Skip;
+            m_env.view.ShowNotice(KeptEntryMessage(path));
+            return false;
         }
         path = std::move(*chosen);
-        if (m_env.files.Lookup(path, false) != EntryKind::None) {
-            m_env.files.Remove(path);
-            if (m_env.files.Lookup(path, false) != EntryKind::None) {
-                m_env.view.ShowMessage(kNotDeleted);
-                return Taken::StopRun;
-            }
-        }
-        return Taken::Create;
+        return m_env.files.Lookup(path, false) == EntryKind::None || RemoveEntry(path);
     }
 
     // The next numbered name after the `renames` tried so far that nothing stands at.
-    Taken FreeName(const std::string& name, int& renames, std::string& path) {
+    void FreeName(const std::string& name, int& renames, std::string& path) {
         do {
             path = m_destination + NumberedName(name, ++renames, m_options.longNames);
         } while (m_env.files.Lookup(path, false) != EntryKind::None);
-        return Taken::Create;
     }
 
     // Removes the entry itself (a link, never its target). What cannot be removed, a directory among
-    // them, is kept and the member skipped, while the run goes on.
-    Taken RemoveEntry(const std::string& path) {
-        if (!m_env.files.Remove(path)) {
-            m_env.view.ShowMessage(kNotDeleted);
-            return Taken::Skip;
+    // them, is kept, with a message that says why; the caller skips the member and the run goes on.
+    bool RemoveEntry(const std::string& path) {
+        if (m_env.files.Remove(path)) {
+            return true;
         }
-        return Taken::Create;
+        ShowMessage(FileMessage(kNotDeleted, path, errno));
+        return false;
     }
 
     void Finish() {
         DecodeView& view = m_env.view;
+        const std::int64_t elapsed = Since(m_start);
+        const std::int64_t readTime = m_input.IoNanos();
+        const std::int64_t writeTime = m_output.IoNanos();
         view.AppendStatusLine("Finish Time: " + FormatLongTime(m_env.clock.LocalTimeOfDay()));
         view.AppendStatusLine("Application Elapsed: ");
-        Status_Time(view, Since(m_start));
+        Status_Time(view, elapsed);
         view.AppendStatusLine("  Read Time Elapsed: ");
-        Status_Time(view, m_readTime);
+        Status_Time(view, readTime);
         view.AppendStatusLine(" Write Time Elapsed: ");
-        Status_Time(view, m_writeTime);
+        Status_Time(view, writeTime);
         view.AppendStatusLine("Decode Time Elapsed: ");
-        Status_Time(view, m_decodeTime);
-        CloseUnended();
+        Status_Time(view, std::max<std::int64_t>(0, elapsed - readTime - writeTime - m_viewTime));
+        CloseOutput(false);
         m_input.CloseFile();
+        if (m_result.inputRead && m_result.membersBegun == 0) {
+            view.ShowNotice("No member found in " + m_fileName + ".");
+        }
+        for (const std::string& name : m_result.unended) {
+            view.ShowNotice("Member " + name + " has no end line; it may be incomplete.");
+        }
         view.RestoreIfMinimised();
     }
 
     const std::string& m_fileName;
     const std::string m_destination;
     const DecodeEnv& m_env;
-    SystemClock* const m_systemClock = dynamic_cast<SystemClock*>(&m_env.clock);
     const DecodeOptions& m_options;
     TFileBuffer m_input;
     TFileBuffer m_output;
 
     std::int64_t m_start = 0;
-    std::int64_t m_readTime = 0;
-    std::int64_t m_writeTime = 0;
-    std::int64_t m_decodeTime = 0;
+    // Time spent in the view's progress steps, questions and messages.
+    std::int64_t m_viewTime = 0;
     std::int64_t m_inputSize = 0;
     // False for a stream without a size: the display then counts bytes read.
     bool m_sizeKnown = true;
     std::int64_t m_step = 0;
     std::int64_t m_threshold = 0;
     bool m_skipping = false;
-    bool m_memberJustOpened = false;
-    // The member begun last was a base64 one and has not ended: its lines follow the base64 rules.
-    bool m_inBase64 = false;
-    // A `begin` line was met and no `end` line since.
-    bool m_inMember = false;
-    // File name of the member being written.
-    std::string m_memberName;
+    // The member begun last, until its end line: its kind's rules apply to the lines that follow. A
+    // member skipped or not created still has its kind, so that its lines are read by its rules.
+    MemberKind m_member = MemberKind::None;
+    // The path of the member being written, as it was created.
+    std::string m_memberPath;
     DecodeResult m_result;
 };
 
 }  // namespace
 
-DecodeResult UUDecode(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env,
-                      const DecodeOptions& options) {
-    DecodeRun run(fileName, deCodeToDir, env, options);
+DecodeResult UUDecode(const std::string& fileName, const std::optional<std::string>& outputDir,
+                      const DecodeEnv& env, const DecodeOptions& options) {
+    DecodeRun run(fileName, outputDir, env, options);
     return run.Run();
 }
 
 std::string FormatHMS(std::int64_t nanos) {
-    return std::string(HmsText(nanos).view());
+    const std::int64_t seconds = std::max<std::int64_t>(0, nanos) / kNanosPerSecond;
+    char text[32];
+    const int length =
+        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                      static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    return std::string(text, static_cast<std::size_t>(length));
 }
 
 void Status_Time(DecodeView& view, std::int64_t nanos) {
@@ -449,18 +389,19 @@ void UpdateProgress(DecodeView& view, std::int64_t position, std::int64_t elapse
     if (position > maximum) {
         return;
     }
-    view.SetElapsedText(HmsText(elapsedNanos).view());
+    elapsedNanos = std::max<std::int64_t>(0, elapsedNanos);
+    view.SetElapsedTime(elapsedNanos);
     // Nothing read yet (an empty input) predicts nothing left to wait for.
     const double estimate = position > 0 ? static_cast<double>(elapsedNanos) / static_cast<double>(position) *
                                                static_cast<double>(maximum - position)
                                          : 0.0;
     // Clamped so that an absurd early estimate cannot overflow the conversion.
-    view.SetRemainingText(HmsText(static_cast<std::int64_t>(std::min(estimate, 1e18))).view());
+    view.SetRemainingTime(static_cast<std::int64_t>(std::min(estimate, 1e18)));
     view.SetGaugePosition(position);
 }
 
 void UpdateBytesRead(DecodeView& view, std::int64_t bytes, std::int64_t elapsedNanos) {
-    view.SetElapsedText(HmsText(elapsedNanos).view());
+    view.SetElapsedTime(std::max<std::int64_t>(0, elapsedNanos));
     view.SetBytesRead(bytes);
 }
 

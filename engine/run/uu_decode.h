@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,6 @@ inline constexpr int ProgressSteps = 50;
 // Bytes between progress updates for an input whose size is not known.
 inline constexpr std::int64_t kUnknownSizeProgressStep = 65536;
 
-// The marker a directory setting holds to mean "the input file's own directory".
-inline constexpr std::string_view kDefaultDirMarker = "Default";
-
 // The outside world of a run.
 struct DecodeEnv {
     DecodeView& view;
@@ -33,9 +31,10 @@ struct DecodeEnv {
 // What a run does when a member's output name is taken.
 enum class ExistingOutput {
     // The view's save question decides: a confirmed name replaces whatever stands there, a refusal
-    // skips the member and keeps the entry.
+    // skips the member and keeps the entry. A confirmed name whose entry cannot be removed (a
+    // directory among them) is kept: the member is skipped with a message and the run goes on.
     Ask,
-    // The member is skipped and the entry kept, without a question; a message names the entry.
+    // The member is skipped and the entry kept, without a question; a notice names the entry.
     Skip,
     // The member goes to the first free name with "~1", "~2", ... put before its extension.
     Rename,
@@ -65,14 +64,16 @@ struct DecodeResult {
     std::vector<std::string> unended;
 };
 
-// Decodes every member of `fileName` into the destination directory: the input's own directory when
-// `deCodeToDir` is exactly "Default", else `deCodeToDir`, used as a plain prefix (so it normally ends in
-// "/"). Every failure is reported through the view and absorbed; the status list always ends with the
-// statistics block. Output files are always created new, never truncated: an existing entry is replaced
+// Decodes every member of `fileName` into `outputDir`, used as a plain prefix (so it normally ends in
+// "/"), or without one into the input's own directory. Every failure is reported through the view and
+// absorbed; the status list always ends with the statistics block, after which the view gets the
+// run's notices. Output files are always created new, never truncated: an existing entry is replaced
 // only under a name the user confirms (or with ExistingOutput::Replace); when the user refuses, the
-// member is skipped and the entry kept.
-DecodeResult UUDecode(const std::string& fileName, const std::string& deCodeToDir, const DecodeEnv& env,
-                      const DecodeOptions& options = {});
+// member is skipped and the entry kept. The statistics' read and write times are the two buffers'
+// (TFileBuffer::IoNanos); the decode time is the rest of the run, less the time spent in the view's
+// progress steps, questions and messages.
+DecodeResult UUDecode(const std::string& fileName, const std::optional<std::string>& outputDir,
+                      const DecodeEnv& env, const DecodeOptions& options = {});
 
 // The message for an input that is not there (or is no file), as UUDecode shows it.
 inline std::string FileNotFoundMessage(std::string_view fileName) {
@@ -98,7 +99,8 @@ std::string FormatLongTime(const std::tm& time);
 int GaugePercent(std::int64_t position, std::int64_t maximum);
 
 // Shows position `position` of the gauge's maximum, with the elapsed time and the remaining time that
-// the rate so far predicts. Does nothing for a position beyond the maximum.
+// the rate so far predicts. Does nothing for a position beyond the maximum. A negative elapsed time
+// counts as 0.
 void UpdateProgress(DecodeView& view, std::int64_t position, std::int64_t elapsedNanos);
 
 // For an input whose size is not known: shows the bytes read so far and the elapsed time.

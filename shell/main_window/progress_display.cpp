@@ -1,6 +1,7 @@
 #include "main_window/progress_display.h"
 
 #include "platform/file_name_bytes.h"
+#include "run/uu_decode.h"
 
 namespace quenbrix {
 
@@ -18,7 +19,8 @@ void ProgressDisplay::SetMaximum(std::int64_t maximum) {
 
 void ProgressDisplay::SetBytesRead(std::int64_t bytes) {
     m_bytesRead = bytes;
-    m_remaining = std::string();
+    m_remaining.reset();
+    m_remainingCleared = true;
 }
 
 void ProgressDisplay::SetPosition(std::int64_t position) {
@@ -37,11 +39,14 @@ void ProgressDisplay::Show() {
         m_bytesRead.reset();
     }
     if (m_elapsed) {
-        SetLabelText(m_elapsedLabel, *m_elapsed);
+        SetLabelText(m_elapsedLabel, FormatHMS(*m_elapsed));
         m_elapsed.reset();
     }
-    if (m_remaining) {
-        SetLabelText(m_remainingLabel, *m_remaining);
+    if (m_remainingCleared) {
+        SetLabelText(m_remainingLabel, {});
+        m_remainingCleared = false;
+    } else if (m_remaining) {
+        SetLabelText(m_remainingLabel, FormatHMS(*m_remaining));
         m_remaining.reset();
     }
 }

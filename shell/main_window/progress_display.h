@@ -24,10 +24,13 @@ public:
     void SetMaximum(std::int64_t maximum);
     std::int64_t Maximum() const { return m_gauge.MaxValue(); }
     // Recorded for Show: a position from 0 to the maximum (any other is ignored, as the gauge ignores
-    // it), and the labels' texts.
+    // it), and the labels' durations in nanoseconds, formatted only when shown.
     void SetPosition(std::int64_t position);
-    void SetElapsed(std::string_view text) { m_elapsed = std::string(text); }
-    void SetRemaining(std::string_view text) { m_remaining = std::string(text); }
+    void SetElapsed(std::int64_t nanos) { m_elapsed = nanos; }
+    void SetRemaining(std::int64_t nanos) {
+        m_remaining = nanos;
+        m_remainingCleared = false;
+    }
     // Recorded: the bytes read of an input without a size, shown in place of the percentage; the
     // remaining time is then left empty, there being no end to count down to.
     void SetBytesRead(std::int64_t bytes);
@@ -44,8 +47,10 @@ private:
     QLabel& m_remainingLabel;
     std::optional<std::int64_t> m_position;
     std::optional<std::int64_t> m_bytesRead;
-    std::optional<std::string> m_elapsed;
-    std::optional<std::string> m_remaining;
+    std::optional<std::int64_t> m_elapsed;
+    std::optional<std::int64_t> m_remaining;
+    // The remaining-time label is to be emptied (a bytes-read display).
+    bool m_remainingCleared = false;
 };
 
 }  // namespace quenbrix

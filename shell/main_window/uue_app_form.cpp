@@ -177,12 +177,12 @@ void TUUeAppForm::SetGaugePosition(std::int64_t position) {
     m_progress->SetPosition(position);
 }
 
-void TUUeAppForm::SetElapsedText(std::string_view text) {
-    m_progress->SetElapsed(text);
+void TUUeAppForm::SetElapsedTime(std::int64_t nanos) {
+    m_progress->SetElapsed(nanos);
 }
 
-void TUUeAppForm::SetRemainingText(std::string_view text) {
-    m_progress->SetRemaining(text);
+void TUUeAppForm::SetRemainingTime(std::int64_t nanos) {
+    m_progress->SetRemaining(nanos);
 }
 
 void TUUeAppForm::SetBytesRead(std::int64_t bytes) {
@@ -206,6 +206,10 @@ void TUUeAppForm::ShowMessage(std::string_view text) {
     m_env.dialogs.ShowMessage(ExecutableFileName(), ShownText(text));
 }
 
+void TUUeAppForm::ShowNotice(std::string_view text) {
+    AppendStatusLine(text);
+}
+
 void TUUeAppForm::ProcessMessages() {
     // The run offers a turn at every progress step and block; the window takes one a frame.
     if (m_framePacer.FrameDue()) {
@@ -220,13 +224,11 @@ void TUUeAppForm::RestoreIfMinimised() {
     }
 }
 
-// The run is given DeCodeToDir as it stands and tells the marker from a directory itself.
-static_assert(kDefaultDirMarker == kDefaultDirSetting);
-
 void TUUeAppForm::UUDecode(const std::string& fileName) {
+    const std::optional<std::string> outputDir =
+        m_settings.DecodesBesideInput() ? std::nullopt : std::optional<std::string>(m_settings.DeCodeToDir);
     // The window keeps the default options: 8.3 names, and the save question for an existing file.
-    EngineUUDecode(fileName, m_settings.DeCodeToDir, DecodeEnv{*this, m_env.clock, m_env.files},
-                   DecodeOptions{});
+    EngineUUDecode(fileName, outputDir, DecodeEnv{*this, m_env.clock, m_env.files}, DecodeOptions{});
 }
 
 // ---- commands ----

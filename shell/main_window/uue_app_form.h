@@ -82,11 +82,14 @@ public:
     void SetGaugeMaximum(std::int64_t maximum) override;
     std::int64_t GaugeMaximum() const override;
     void SetGaugePosition(std::int64_t position) override;
-    void SetElapsedText(std::string_view text) override;
-    void SetRemainingText(std::string_view text) override;
+    void SetElapsedTime(std::int64_t nanos) override;
+    void SetRemainingTime(std::int64_t nanos) override;
     void SetBytesRead(std::int64_t bytes) override;
     std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) override;
     void ShowMessage(std::string_view text) override;
+    // A notice goes to the status list.
+    void ShowNotice(std::string_view text) override;
+    void MemberWritten(std::string_view /*path*/, std::int64_t /*bytes*/) override {}
     void ProcessMessages() override;
     void RestoreIfMinimised() override;
 

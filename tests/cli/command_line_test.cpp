@@ -56,7 +56,8 @@ TEST(CommandLine, OptionsAndFilesMayMixAndSetWhatTheySay) {
         ASSERT_FALSE(parse.error) << *parse.error;
         const CliArguments& parsed = parse.arguments;
         EXPECT_EQ(parsed.files, c.files);
-        EXPECT_EQ(parsed.destination, c.destination.empty() ? std::string(kDefaultDirMarker) : c.destination);
+        EXPECT_EQ(parsed.destination,
+                  c.destination.empty() ? std::nullopt : std::optional<std::string>(c.destination));
         EXPECT_EQ(parsed.view.quiet, c.quiet);
         EXPECT_EQ(parsed.decode.longNames, c.longNames);
         EXPECT_EQ(parsed.decode.existing, c.existing);

@@ -176,7 +176,8 @@ TEST_F(HostileInput, WhateverStandsAtTheOutputPathIsKeptUnlessTheUserOrAnOptionR
     };
     const std::string ask = "File exists: OUT\nSave as (empty to skip): ";
     const std::string skipped = "Skipped: OUT exists and was kept\n";
-    const std::string notDeleted = "Error: Output File already exists and could not be deleted.\n";
+    const std::string notDeleted =
+        "Error: Output File already exists and could not be deleted. OUT: Is a directory.\n";
     const std::vector<Case> cases = {
         {"dangling link, refused", Planted::DanglingLink, Answer::Refuse, skipped, ""},
         {"dangling link, confirmed", Planted::DanglingLink, Answer::Confirm, ask, "x.uud"},
@@ -230,11 +231,8 @@ TEST_F(HostileInput, WhateverStandsAtTheOutputPathIsKeptUnlessTheUserOrAnOptionR
         EXPECT_EQ(run.err, err);
         EXPECT_EQ(run.status, c.written.empty() ? 1 : 0);
         EXPECT_EQ(run.out, EmptyStatisticsText());
-        std::set<std::string> created;
-        // Naming a directory stops the run, so the next member is not written then.
-        if (!(c.planted == Planted::Directory && c.answer == Answer::Confirm)) {
-            created.insert("next.uud");
-        }
+        // The run goes on after a member it skipped.
+        std::set<std::string> created = {"next.uud"};
         std::set<std::string> replaced;
         if (c.written == "x.uud") {
             replaced.insert(c.written);

@@ -185,6 +185,19 @@ TEST(RunCli, DrawsALiveProgressLineOnlyOnATerminalAndClearsIt) {
     EXPECT_EQ(live.out, EmptyStatisticsText());
 }
 
+// The run passes durations; the line shows them as they stand when it is drawn, each in its place.
+TEST(CliView, TheProgressLineShowsTheElapsedAndRemainingTimes) {
+    std::ostringstream out;
+    std::ostringstream err;
+    std::istringstream in;
+    CliView view({out, err, in, false, true});
+    view.SetGaugeMaximum(200);
+    view.SetElapsedTime(61'500'000'000);       // 1 min 1.5 s
+    view.SetRemainingTime(3'723'000'000'000);  // 1 h 2 min 3 s
+    view.SetGaugePosition(50);
+    EXPECT_EQ(err.str(), "\r\x1b[K 25%  elapsed 00:01:01  remaining 01:02:03");
+}
+
 TEST(RunCli, StatusLinesHeldInTheOutputBufferKeepTheirPlaceAmongMessagesAndProgress) {
     TempDir dir;
     TempDir out;

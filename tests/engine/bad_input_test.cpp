@@ -39,7 +39,7 @@ TEST(BadInput, JunkIsPassedOverSilentlyAndMembersAroundItStillDecode) {
         RecordingView view;
         FakeClock clock;
         PosixFileSystem files;
-        UUDecode(dir / "in.uue", "Default", DecodeEnv{view, clock, files});
+        UUDecode(dir / "in.uue", std::nullopt, DecodeEnv{view, clock, files});
         EXPECT_EQ(ListDir(dir.path()), c.files);
         EXPECT_EQ(view.Messages(), std::vector<std::string>{});
         EXPECT_EQ(view.StatusLines().back(), "Decode Time Elapsed: ");

@@ -42,11 +42,15 @@ TEST(DefaultPath, TheRunMakesTheRecordedCallsAndWritesTheRecordedFiles) {
         view.saveAnswers.assign(input.existing.size(), std::nullopt);
         FakeClock clock(1'000'000);
         PosixFileSystem files;
-        UUDecode(dir / input.name, "Default", DecodeEnv{view, clock, files});
+        UUDecode(dir / input.name, std::nullopt, DecodeEnv{view, clock, files});
 
+        // The operations the view gained after the recording (notices, members written) have tests of
+        // their own; the record keeps the calls that were there.
         std::string record;
         for (const std::string& call : view.calls) {
-            record += Escaped(call) + "\n";
+            if (!call.starts_with("notice: ") && !call.starts_with("written: ")) {
+                record += Escaped(call) + "\n";
+            }
         }
         record += "--- files\n" + DescribeFiles(dir.path(), {input.name});
         const std::string golden = "default_path/" + std::string(input.name) + ".engine.txt";

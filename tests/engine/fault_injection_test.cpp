@@ -1,7 +1,7 @@
 // Every call of the four guarded file operations (open, block read, block write, close) made to fail in
 // turn, over one small input of three members: each failure is shown exactly once, the run goes on to
-// its statistics, no descriptor is left open, and the members come out as the failure allows: whole,
-// missing, or a clean prefix.
+// its statistics, no descriptor is left open, the members come out as the failure allows (whole,
+// missing, or a clean prefix), and the view is told of exactly the members written without a failure.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -58,6 +58,26 @@ struct FaultRun {
         }
         return outputs;
     }
+    // The members the view was told were written, by file name, with their sizes.
+    std::map<std::string, std::int64_t> Written() const {
+        std::map<std::string, std::int64_t> written;
+        for (const std::string& call : view.Only("written: ")) {
+            const std::size_t comma = call.rfind(", ");
+            written[call.substr(call.rfind('/') + 1, comma - call.rfind('/') - 1)] =
+                std::stoll(call.substr(comma + 2));
+        }
+        return written;
+    }
+    // The view was told of every member but `failed`, each with its whole size.
+    void ExpectWrittenAllBut(const std::set<std::string>& failed) const {
+        std::map<std::string, std::int64_t> expected;
+        for (const auto& [name, bytes] : Members()) {
+            if (failed.count(name) == 0) {
+                expected[name] = static_cast<std::int64_t>(bytes.size());
+            }
+        }
+        EXPECT_EQ(Written(), expected);
+    }
     // Checks that hold after every run, whatever failed.
     void ExpectRanToItsEnd() const {
         EXPECT_EQ(view.StatusLines(), EmptyStatisticsLines());
@@ -72,6 +92,7 @@ std::vector<FaultyFileSystem::Call> CleanCalls() {
     FaultRun clean;
     EXPECT_EQ(clean.Decode(ThreeMemberInput()), Members());
     EXPECT_TRUE(clean.view.Messages().empty());
+    clean.ExpectWrittenAllBut({});
     return clean.files.Log();
 }
 
@@ -106,6 +127,7 @@ TEST(FaultInjection, AFailedInputOpenIsShownOnceAndNothingIsWritten) {
     EXPECT_EQ(run.view.Messages(),
               std::vector<std::string>{"Error Preparing " + run.dir / "in.uue" + " for Read."});
     EXPECT_EQ(run.files.Calls(FileOp::Read), 0);
+    EXPECT_TRUE(run.Written().empty());
     run.ExpectRanToItsEnd();
 }
 
@@ -120,6 +142,7 @@ TEST(FaultInjection, AFailedOutputOpenLosesOnlyThatMember) {
         EXPECT_EQ(run.Decode(ThreeMemberInput()), expected);
         EXPECT_EQ(run.view.Messages(), std::vector<std::string>{"Error Preparing " + run.dir / "out/" +
                                                                 NameOf(opens[n - 1].path) + " for Write."});
+        run.ExpectWrittenAllBut({NameOf(opens[n - 1].path)});
         run.ExpectRanToItsEnd();
     }
 }
@@ -138,6 +161,7 @@ TEST(FaultInjection, AFailedBlockReadEndsTheInputThereAsIfTheFileEnded) {
         EXPECT_EQ(run.view.Messages(), std::vector<std::string>{"Error Reading Block from File"});
         EXPECT_EQ(run.files.Calls(FileOp::Read), static_cast<int>(n));  // nothing is read after it
         EXPECT_EQ(run.view.Only("pos: ").back(), std::to_string(input.size()));
+        EXPECT_EQ(run.Written(), cut.Written());
         run.ExpectRanToItsEnd();
     }
 }
@@ -165,6 +189,7 @@ TEST(FaultInjection, AFailedBlockWriteLeavesACleanPrefixAndNothingMoreIsWrittenT
         for (std::size_t i = n; i < tried.size(); ++i) {
             EXPECT_NE(NameOf(tried[i].path), failed) << "written to again after the failure";
         }
+        run.ExpectWrittenAllBut({failed});
         run.ExpectRanToItsEnd();
     }
 }
@@ -178,6 +203,7 @@ TEST(FaultInjection, AFailedCloseIsShownOnceAndReleasesTheFileSoTheNextMemberOpe
         EXPECT_EQ(run.Decode(ThreeMemberInput()), Members());
         EXPECT_EQ(run.view.Messages(), std::vector<std::string>{"Error Closing file."});
         EXPECT_EQ(run.files.Calls(FileOp::OpenWrite), 3);
+        run.ExpectWrittenAllBut({NameOf(closes[n - 1].path)});  // the input's close fails none
         run.ExpectRanToItsEnd();
     }
 }
@@ -216,6 +242,7 @@ TEST(FaultInjection, AFullDiskCostsEachMemberItCutsOneMessageAndLeavesCleanPrefi
         run.files.LimitSpace(space);
         EXPECT_EQ(run.Decode(ThreeMemberInput()), expected);
         EXPECT_EQ(run.view.Messages(), std::vector<std::string>(cut.size(), "Error Writing Block to File"));
+        run.ExpectWrittenAllBut(cut);
         run.ExpectRanToItsEnd();
     }
 }

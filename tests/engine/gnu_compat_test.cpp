@@ -31,13 +31,13 @@ struct Member {
     bool base64 = false;
 };
 
-// Decodes `input` (written as in.uue) with "Default" and returns the view; the members land in `dir`.
+// Decodes `input` (written as in.uue) beside itself and returns the view; the members land in `dir`.
 RecordingView Decode(const TempDir& dir, const std::string& input) {
     WriteFile(dir / "in.uue", input);
     RecordingView view;
     FakeClock clock;
     PosixFileSystem files;
-    UUDecode(dir / "in.uue", "Default", DecodeEnv{view, clock, files});
+    UUDecode(dir / "in.uue", std::nullopt, DecodeEnv{view, clock, files});
     return view;
 }
 

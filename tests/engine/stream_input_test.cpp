@@ -93,7 +93,7 @@ TEST(StreamInput, AFifoOpenedBeforeItsWriterCameIsWaitedFor) {
     RecordingView view;
     FakeClock clock;
     PosixFileSystem files;
-    UUDecode(dir / "fifo", "Default", DecodeEnv{view, clock, files});
+    UUDecode(dir / "fifo", std::nullopt, DecodeEnv{view, clock, files});
     EXPECT_TRUE(view.Messages().empty());
     EXPECT_EQ(ReadFile(dir / "late.bin"), RandomBytes(5000, 22));
 }
@@ -176,7 +176,7 @@ TEST(StreamInput, ASocketNamedAsAnInputIsConnectedToAndReadToItsEnd) {
     RecordingView view;
     FakeClock clock;
     PosixFileSystem files;
-    UUDecode(path, "Default", DecodeEnv{view, clock, files});
+    UUDecode(path, std::nullopt, DecodeEnv{view, clock, files});
     serve.join();
     ::close(server);
     EXPECT_TRUE(view.Messages().empty());

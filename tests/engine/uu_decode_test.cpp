@@ -29,13 +29,13 @@ struct DecodeFixture {
     FakeClock clock;
     FaultyFileSystem files;
 
-    // Writes `input` as dir/in.uue and decodes it.
-    void Decode(const std::string& input, const std::string& deCodeToDir = "Default") {
+    // Writes `input` as dir/in.uue and decodes it (beside itself without an output directory).
+    void Decode(const std::string& input, const std::optional<std::string>& outputDir = std::nullopt) {
         WriteFile(dir / "in.uue", input);
-        Run(dir / "in.uue", deCodeToDir);
+        Run(dir / "in.uue", outputDir);
     }
-    void Run(const std::string& fileName, const std::string& deCodeToDir = "Default") {
-        result = UUDecode(fileName, deCodeToDir, DecodeEnv{view, clock, files}, options);
+    void Run(const std::string& fileName, const std::optional<std::string>& outputDir = std::nullopt) {
+        result = UUDecode(fileName, outputDir, DecodeEnv{view, clock, files}, options);
     }
     DecodeOptions options;
     DecodeResult result;
@@ -62,6 +62,9 @@ TEST(UUDecode, WritesEveryMemberAndReportsTheRunThroughTheView) {
     EXPECT_EQ(f.view.StatusLines(), EmptyStatisticsLines());
     EXPECT_TRUE(f.view.Messages().empty());
     EXPECT_EQ(f.view.Only("status: "), (std::vector<std::string>{"Decoding: a.txt", "Decoding: b.bin"}));
+    EXPECT_EQ(f.view.Only("written: "),
+              (std::vector<std::string>{f.dir / "a.txt" + ", 1000 bytes", f.dir / "b.bin" + ", 77 bytes"}));
+    EXPECT_TRUE(f.view.Notices().empty());
     EXPECT_EQ(f.view.calls.back(), "restore");
 }
 
@@ -172,6 +175,7 @@ TEST(UUDecode, ABase64MemberIsNamedAskedAboutAndReportedLikeAUuMember) {
               (std::vector<std::string>{"Skipping: longfile.txt", "Decoding: C__DIR_P.GIF"}));
 }
 
+// The counts of the result and the notices, which come after the statistics and before the restore.
 TEST(UUDecode, ReportsTheMembersItMetAndWhichOfThemHadNoEndLine) {
     const auto unended = [](const std::string& name) { return EncodeMemberWithoutEnd(name, "some data"); };
     struct Case {
@@ -204,10 +208,31 @@ TEST(UUDecode, ReportsTheMembersItMetAndWhichOfThemHadNoEndLine) {
         EXPECT_EQ(f.result.membersEnded, c.ended);
         EXPECT_EQ(f.result.membersSkipped, c.skipped);
         EXPECT_EQ(f.result.unended, c.unended);
+        std::vector<std::string> end = {"line: Decode Time Elapsed: "};
+        if (c.begun == 0) {
+            end.push_back("notice: No member found in " + f.dir / "in.uue" + ".");
+        }
+        for (const std::string& name : c.unended) {
+            end.push_back("notice: Member " + name + " has no end line; it may be incomplete.");
+        }
+        end.push_back("restore");
+        // A member cut off by the end of the input is closed after the statistics, with the calls
+        // that brings (a block written, the member reported written).
+        std::vector<std::string> calls;
+        for (const std::string& call : f.view.calls) {
+            if (call.starts_with("line: ") || call.starts_with("notice: ") || call == "restore") {
+                calls.push_back(call);
+            }
+        }
+        ASSERT_GE(calls.size(), end.size());
+        EXPECT_EQ(
+            std::vector<std::string>(calls.end() - static_cast<std::ptrdiff_t>(end.size()), calls.end()),
+            end);
     }
     DecodeFixture missing;
     missing.Run(missing.dir / "missing.uue");
     EXPECT_FALSE(missing.result.inputRead);
+    EXPECT_TRUE(missing.view.Notices().empty());
 }
 
 TEST(UUDecode, AsksBeforeReplacingAnExistingFile) {
@@ -256,15 +281,20 @@ TEST(UUDecode, AsksBeforeReplacingAnExistingFile) {
         EXPECT_EQ(f.view.Only("ask: ").size(), 1u);
     }
     {
-        SCOPED_TRACE("a chosen name that cannot be removed stops the run");
+        SCOPED_TRACE("a chosen name that cannot be removed skips the member, and the run goes on");
         DecodeFixture f;
         WriteFile(f.dir / "PICTURE.ZIP", "old");
         ASSERT_EQ(::mkdir((f.dir / "taken").c_str(), 0755), 0);
         f.view.saveAnswers = {f.dir / "taken"};
         f.Decode(input + EncodeMember("later.bin", data));
         EXPECT_EQ(f.view.Messages(),
-                  std::vector<std::string>{"Error: Output File already exists and could not be deleted."});
-        EXPECT_FALSE(Exists(f.dir / "later.bin"));
+                  std::vector<std::string>{"Error: Output File already exists and could not be deleted. " +
+                                           f.dir / "taken" + ": Is a directory."});
+        EXPECT_EQ(f.view.Only("status: "),
+                  (std::vector<std::string>{"Skipping: taken", "Decoding: later.bin"}));
+        EXPECT_EQ(f.Outputs(), (std::map<std::string, std::string>{
+                                   {"PICTURE.ZIP", "old"}, {"later.bin", data}, {"taken", ""}}));
+        EXPECT_EQ(f.result.membersSkipped, 1);
         EXPECT_EQ(f.view.StatusLines(), EmptyStatisticsLines());
     }
 }
@@ -308,6 +338,7 @@ TEST(UUDecode, ANameTakenBetweenCheckAndCreateIsAnExistingFileAndNeverTruncated)
          {"X", std::nullopt},
          {{"x.bin", racer}}},
         {"renamed", false, 1, ExistingOutput::Rename, {}, {{"x.bin", racer}, {"x~1.bin", "member"}}},
+        {"skipped", false, 1, ExistingOutput::Skip, {}, {{"x.bin", racer}}},
         {"replaced", false, 1, ExistingOutput::Replace, {}, {{"x.bin", "member"}}},
     };
     for (const Case& c : cases) {
@@ -326,7 +357,7 @@ TEST(UUDecode, ANameTakenBetweenCheckAndCreateIsAnExistingFileAndNeverTruncated)
         RacingFileSystem files(path, c.raceAt);
         DecodeOptions options;
         options.existing = c.existing;
-        UUDecode(dir / "in.uue", "Default", DecodeEnv{view, clock, files}, options);
+        UUDecode(dir / "in.uue", std::nullopt, DecodeEnv{view, clock, files}, options);
         std::map<std::string, std::string> outputs;
         for (const std::string& name : ListDir(dir.path())) {
             if (name != "in.uue") {
@@ -355,12 +386,62 @@ TEST(UUDecode, SkipKeepsEveryTakenNameWithoutAQuestionAndNamesIt) {
     EXPECT_FALSE(Exists(f.dir / "nowhere"));
     EXPECT_EQ(ReadFile(f.dir / "d.bin"), "new d");
     EXPECT_EQ(f.result.membersSkipped, 3);
-    EXPECT_EQ(f.view.Messages(),
+    EXPECT_EQ(f.view.Only("notice: "),
               (std::vector<std::string>{KeptEntryMessage(f.dir / "a.bin"), KeptEntryMessage(f.dir / "b.bin"),
                                         KeptEntryMessage(f.dir / "c.bin")}));
     EXPECT_EQ(f.view.Only("status: "), (std::vector<std::string>{"Skipping: a.bin", "Skipping: b.bin",
                                                                  "Skipping: c.bin", "Decoding: d.bin"}));
     EXPECT_EQ(f.view.StatusLines(), EmptyStatisticsLines());
+}
+
+// A taken name under each policy that decides without a question: the status bar, the count of
+// skipped members, the message, and the next member decoded in every case.
+TEST(UUDecode, ATakenNameIsSkippedRenamedOrReplacedAndTheRunGoesOn) {
+    struct Case {
+        const char* name;
+        ExistingOutput existing;
+        bool directory;  // a directory stands at x.bin, else a file
+        std::string status;
+        int skipped;
+        bool message;  // the entry could not be removed
+        std::map<std::string, std::string> outputs;
+    };
+    const std::vector<Case> cases = {
+        {"skip", ExistingOutput::Skip, false, "Skipping: x.bin", 1, false, {{"x.bin", "old"}}},
+        {"skip a directory", ExistingOutput::Skip, true, "Skipping: x.bin", 1, false, {{"x.bin", ""}}},
+        {"rename",
+         ExistingOutput::Rename,
+         false,
+         "Decoding: x~1.bin",
+         0,
+         false,
+         {{"x.bin", "old"}, {"x~1.bin", "member"}}},
+        {"replace", ExistingOutput::Replace, false, "Decoding: x.bin", 0, false, {{"x.bin", "member"}}},
+        {"replace a directory", ExistingOutput::Replace, true, "Skipping: x.bin", 1, true, {{"x.bin", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture f;
+        if (c.directory) {
+            ASSERT_EQ(::mkdir((f.dir / "x.bin").c_str(), 0755), 0);
+        } else {
+            WriteFile(f.dir / "x.bin", "old");
+        }
+        f.options.existing = c.existing;
+        f.Decode(EncodeMember("x.bin", "member") + EncodeMember("y.bin", "next"));
+        std::map<std::string, std::string> outputs = c.outputs;
+        outputs["y.bin"] = "next";
+        EXPECT_EQ(f.Outputs(), outputs);
+        EXPECT_EQ(f.view.Only("status: "), (std::vector<std::string>{c.status, "Decoding: y.bin"}));
+        EXPECT_EQ(f.result.membersSkipped, c.skipped);
+        EXPECT_TRUE(f.view.Only("ask: ").empty());
+        EXPECT_EQ(
+            f.view.Messages(),
+            c.message
+                ? std::vector<std::string>{"Error: Output File already exists and could not be deleted. " +
+                                           f.dir / "x.bin" + ": Is a directory."}
+                : std::vector<std::string>{});
+    }
 }
 
 TEST(UUDecode, ReportsAMissingOrUnreadableInputAndStillAppendsTheStatistics) {
@@ -389,28 +470,46 @@ TEST(UUDecode, ReportsAMissingOrUnreadableInputAndStillAppendsTheStatistics) {
     }
 }
 
+// A view whose user takes time: the fake clock moves while a message is shown or a question is asked.
+// The calls are recorded; the save questions are answered from `record.saveAnswers`.
+struct SlowUserView final : public DecodeView {
+    SlowUserView(FakeClock& clock, std::int64_t messageNanos, std::int64_t questionNanos)
+        : m_clock(clock), m_messageNanos(messageNanos), m_questionNanos(questionNanos) {}
+    RecordingView record;
+    void AppendStatusLine(std::string_view line) override { record.AppendStatusLine(line); }
+    void SetStatusText(std::string_view text) override { record.SetStatusText(text); }
+    void SetGaugeMaximum(std::int64_t maximum) override { record.SetGaugeMaximum(maximum); }
+    std::int64_t GaugeMaximum() const override { return record.GaugeMaximum(); }
+    void SetGaugePosition(std::int64_t position) override { record.SetGaugePosition(position); }
+    void SetElapsedTime(std::int64_t nanos) override { record.SetElapsedTime(nanos); }
+    void SetRemainingTime(std::int64_t nanos) override { record.SetRemainingTime(nanos); }
+    void SetBytesRead(std::int64_t bytes) override { record.SetBytesRead(bytes); }
+    std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) override {
+        m_clock.now += m_questionNanos;
+        return record.AskSaveName(filter, proposal);
+    }
+    void ShowMessage(std::string_view text) override {
+        m_clock.now += m_messageNanos;
+        record.ShowMessage(text);
+    }
+    void ShowNotice(std::string_view text) override { record.ShowNotice(text); }
+    void MemberWritten(std::string_view path, std::int64_t bytes) override {
+        record.MemberWritten(path, bytes);
+    }
+    void ProcessMessages() override { record.ProcessMessages(); }
+    void RestoreIfMinimised() override { record.RestoreIfMinimised(); }
+
+private:
+    FakeClock& m_clock;
+    const std::int64_t m_messageNanos;
+    const std::int64_t m_questionNanos;
+};
+
 TEST(UUDecode, TheElapsedTimeOfAFailedRunIsTheTimeTheMessageWasShown) {
-    struct TimedView final : public DecodeView {
-        RecordingView record;
-        FakeClock* clock = nullptr;
-        void AppendStatusLine(std::string_view line) override { record.AppendStatusLine(line); }
-        void SetStatusText(std::string_view) override {}
-        void SetGaugeMaximum(std::int64_t) override {}
-        std::int64_t GaugeMaximum() const override { return 0; }
-        void SetGaugePosition(std::int64_t) override {}
-        void SetElapsedText(std::string_view) override {}
-        void SetRemainingText(std::string_view) override {}
-        void SetBytesRead(std::int64_t) override {}
-        std::optional<std::string> AskSaveName(std::string_view, std::string_view) override { return {}; }
-        void ShowMessage(std::string_view) override { clock->now += 2'345'000'000; }  // 2.345 s
-        void ProcessMessages() override {}
-        void RestoreIfMinimised() override {}
-    };
-    TimedView view;
     FakeClock clock;
-    view.clock = &clock;
+    SlowUserView view(clock, 2'345'000'000, 0);  // 2.345 s
     PosixFileSystem files;
-    UUDecode("/nonexistent/in.uue", "Default", DecodeEnv{view, clock, files});
+    UUDecode("/nonexistent/in.uue", std::nullopt, DecodeEnv{view, clock, files});
     const std::vector<std::string> lines = view.record.StatusLines();
     const std::vector<std::string> expected = {
         "Start Time: 12:34:56", "Finish Time: 12:34:56", "Application Elapsed: ", " Seconds      2",
@@ -524,28 +623,90 @@ TEST(UUDecode, ProgressAdvancesInFiftyStepsAndEndsFull) {
     EXPECT_EQ(f.view.GaugePosition(), size);
 }
 
-TEST(UUDecode, TimesEveryReadDecodeAndWriteCallOnItsOwn) {
-    // Every clock reading is 10 ms after the one before, so each timed call must count exactly one
-    // step. The inputs are below 50 bytes, so the progress update after every line reads the clock
-    // between the read and the decode: a call left untimed, or timed together with its neighbour's
-    // work, shows up as a wrong sum. Each has five reads (four lines and the final empty one), two
-    // decodes and two writes.
-    for (const char* input : {"begin 644 t.bin\n#0V%T\n$0V%T<P``\nend\n",           // "Cat", "Cats"
-                              "begin-base64 644 t.bin\nQ2F0\nQ2F0cw==\n====\n"}) {  // the same in base64
-        SCOPED_TRACE(input);
-        DecodeFixture f;
-        f.clock.tick = 10'000'000;
-        f.Decode(input);
-        EXPECT_EQ(ReadFile(f.dir / "t.bin"), "CatCats");
-        const std::vector<std::string> lines = f.view.StatusLines();
-        const auto after = [&lines](const std::string& label) {
-            const auto at = std::find(lines.begin(), lines.end(), label);
-            return at == lines.end() || at + 1 == lines.end() ? std::string() : *(at + 1);
-        };
-        EXPECT_EQ(after("  Read Time Elapsed: "), " MilliSeconds 50");
-        EXPECT_EQ(after(" Write Time Elapsed: "), " MilliSeconds 20");
-        EXPECT_EQ(after("Decode Time Elapsed: "), " MilliSeconds 20");
+// The real file system on a clock that moves only inside its calls: every block read, every block
+// written and every lookup takes a time of its own, and the calls are counted.
+class TimedDisk final : public ForwardingFileSystem {
+public:
+    explicit TimedDisk(FakeClock& clock) : m_clock(clock) {}
+    ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override {
+        ++reads;
+        m_clock.now += kReadNanos;
+        return ForwardingFileSystem::ReadAt(fd, buffer, count, offset);
     }
+    ssize_t Write(int fd, const void* buffer, std::size_t count) override {
+        ++writes;
+        m_clock.now += kWriteNanos;
+        return ForwardingFileSystem::Write(fd, buffer, count);
+    }
+    EntryKind Lookup(const std::string& path, bool followLinks) override {
+        ++lookups;
+        m_clock.now += kLookupNanos;
+        return ForwardingFileSystem::Lookup(path, followLinks);
+    }
+    static constexpr std::int64_t kReadNanos = 3'000'000;
+    static constexpr std::int64_t kWriteNanos = 5'000'000;
+    static constexpr std::int64_t kLookupNanos = 11'000'000;
+    int reads = 0;
+    int writes = 0;
+    int lookups = 0;
+
+private:
+    FakeClock& m_clock;
+};
+
+// The statistics lines that Status_Time gives for `nanos`.
+std::vector<std::string> Breakdown(std::int64_t nanos) {
+    RecordingView view;
+    Status_Time(view, nanos);
+    return view.StatusLines();
+}
+
+TEST(UUDecode, ReadAndWriteTimesAreTheBlockReadsAndWritesAndTheDecodeTimeIsTheRestButTheUsersAnswers) {
+    // Two members of more than a block each, in an input of several blocks; the first member's name is
+    // taken and the user takes 7 s to confirm another one. The run's own lookups (of the input and of
+    // the confirmed name) stand for its own work: the only time that is neither reading, nor writing,
+    // nor the user's. A block read or write timed as decoding, or the user's answer counted as any of
+    // the three, makes a sum wrong.
+    TempDir dir;
+    WriteFile(dir / "in.uue", EncodeMember("a.bin", RandomBytes(50000, 30)) +
+                                  GnuUuencode("b.bin", RandomBytes(70000, 31), true));
+    WriteFile(dir / "a.bin", "taken");
+    FakeClock clock;
+    SlowUserView view(clock, 0, 7'000'000'000);
+    view.record.saveAnswers = {dir / "c.bin"};
+    TimedDisk files(clock);
+    UUDecode(dir / "in.uue", std::nullopt, DecodeEnv{view, clock, files});
+    EXPECT_EQ(ReadFile(dir / "c.bin"), RandomBytes(50000, 30));
+    EXPECT_EQ(ReadFile(dir / "b.bin"), RandomBytes(70000, 31));
+    ASSERT_GE(files.reads, 5);
+    ASSERT_GE(files.writes, 4);
+    ASSERT_EQ(files.lookups, 2);
+
+    const std::int64_t read = files.reads * TimedDisk::kReadNanos;
+    const std::int64_t write = files.writes * TimedDisk::kWriteNanos;
+    const std::int64_t decode = files.lookups * TimedDisk::kLookupNanos;
+    std::vector<std::string> expected = {"Start Time: 12:34:56", "Finish Time: 12:34:56"};
+    const auto add = [&expected](const std::string& label, std::int64_t nanos) {
+        expected.push_back(label);
+        for (const std::string& line : Breakdown(nanos)) {
+            expected.push_back(line);
+        }
+    };
+    add("Application Elapsed: ", 7'000'000'000 + read + write + decode);
+    add("  Read Time Elapsed: ", read);
+    add(" Write Time Elapsed: ", write);
+    add("Decode Time Elapsed: ", decode);
+    EXPECT_EQ(view.record.StatusLines(), expected);
+}
+
+TEST(UUDecode, TheClockIsReadPerBlockAndProgressStepNeverPerLine) {
+    // About 6800 data lines in ten input blocks; a reading per line would come to thousands.
+    DecodeFixture f;
+    const std::string input = EncodeMember("p.bin", RandomBytes(300000, 32));
+    f.Decode(input);
+    EXPECT_EQ(ReadFile(f.dir / "p.bin"), RandomBytes(300000, 32));
+    const auto lines = std::count(input.begin(), input.end(), '\n');
+    EXPECT_LT(f.clock.readings, lines / 20);
 }
 
 TEST(UUDecode, ASmallInputTurnsTheMessageLoopAfterEveryLine) {

@@ -1,5 +1,5 @@
 // A Clock for tests: every monotonic reading advances by a fixed tick, and the time of day is fixed, so
-// the statistics block and the time labels come out the same on every run.
+// the statistics block and the time labels come out the same on every run. It counts its readings.
 #pragma once
 
 #include "run/clock.h"
@@ -11,6 +11,7 @@ public:
     explicit FakeClock(std::int64_t tickNanos = 0) : tick(tickNanos) {}
 
     std::int64_t MonotonicNanos() override {
+        ++readings;
         now += tick;
         return now;
     }
@@ -24,6 +25,7 @@ public:
 
     std::int64_t now = 0;
     std::int64_t tick;
+    int readings = 0;
 };
 
 }  // namespace quenbrix::test

@@ -20,6 +20,10 @@ void RecordingView::SetGaugePosition(std::int64_t position) {
     }
 }
 
+void RecordingView::MemberWritten(std::string_view path, std::int64_t bytes) {
+    Record("written: ", std::string(path) + ", " + std::to_string(bytes) + " bytes");
+}
+
 std::optional<std::string> RecordingView::AskSaveName(std::string_view filter, std::string_view proposal) {
     Record("ask: ", std::string(filter) + " => " + std::string(proposal));
     if (saveAnswers.empty()) {
