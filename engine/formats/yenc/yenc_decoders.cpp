@@ -176,10 +176,6 @@ struct Ssse3Step {
         const __m128i offsets =
             _mm_add_epi8(_mm_set1_epi8(42), _mm_and_si128(Expand(escaped), _mm_set1_epi8(64)));
         const __m128i bytes = _mm_sub_epi8(Load(at), offsets);
-        if (keep == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-            return 16;
-        }
         const unsigned low = keep & 0xFF;
         const unsigned high = keep >> 8 & 0xFF;
         const __m128i order = _mm_set_epi64x(static_cast<long long>(kCompact[high] | kUpperHalf),
@@ -192,20 +188,27 @@ struct Ssse3Step {
     }
 };
 
+// Two 32-byte halves a step, so that the plan, in integer code, is made once for 64 bytes.
 struct Avx2Step {
-    static constexpr unsigned kWidth = 32;
+    static constexpr unsigned kWidth = 64;
 
     [[gnu::target("avx2")]] static __m256i Load(const char* at) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     }
 
-    [[gnu::target("avx2")]] static std::uint64_t Where(__m256i v, char c) {
-        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(c))));
+    [[gnu::target("avx2")]] static std::uint64_t Where(__m256i low, __m256i high, char c) {
+        const __m256i cs = _mm256_set1_epi8(c);
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cs))) |
+               static_cast<std::uint64_t>(
+                   static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cs))))
+                   << 32;
     }
 
     [[gnu::target("avx2")]] static StepMasks Scan(const char* at) {
-        const __m256i v = Load(at);
-        return {Where(v, '='), Where(v, '\r') | Where(v, '\n'), Where(v, '.'), Where(v, 'y')};
+        const __m256i low = Load(at);
+        const __m256i high = Load(at + 32);
+        return {Where(low, high, '='), Where(low, high, '\r') | Where(low, high, '\n'), Where(low, high, '.'),
+                Where(low, high, 'y')};
     }
 
     [[gnu::target("avx2")]] static __m256i Expand(std::uint64_t bits) {
@@ -217,15 +220,12 @@ struct Avx2Step {
         return _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
     }
 
-    [[gnu::target("avx2,popcnt")]] static std::size_t Store(const char* at, std::uint64_t escaped,
-                                                            std::uint64_t keep, char* out) {
+    // 32 bytes at `at` into `out`, the ones `keep` marks; returns how many.
+    [[gnu::target("avx2,popcnt")]] static std::size_t StoreHalf(const char* at, std::uint64_t escaped,
+                                                                std::uint64_t keep, char* out) {
         const __m256i offsets =
             _mm256_add_epi8(_mm256_set1_epi8(42), _mm256_and_si256(Expand(escaped), _mm256_set1_epi8(64)));
         const __m256i bytes = _mm256_sub_epi8(Load(at), offsets);
-        if (keep == 0xFFFFFFFF) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
-            return 32;
-        }
         const unsigned k0 = keep & 0xFF;
         const unsigned k1 = keep >> 8 & 0xFF;
         const unsigned k2 = keep >> 16 & 0xFF;
@@ -246,6 +246,12 @@ struct Avx2Step {
         at8 += static_cast<std::size_t>(__builtin_popcount(k2));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at8), _mm_unpackhi_epi64(back, back));
         return at8 + static_cast<std::size_t>(__builtin_popcount(k3));
+    }
+
+    [[gnu::target("avx2,popcnt")]] static std::size_t Store(const char* at, std::uint64_t escaped,
+                                                            std::uint64_t keep, char* out) {
+        const std::size_t low = StoreHalf(at, escaped, keep, out);
+        return low + StoreHalf(at + 32, escaped >> 32, keep >> 32, out + low);
     }
 };
 
