@@ -85,8 +85,11 @@ Outcome Decode(decoders::YencDecoder decode, std::string_view text, const std::v
         from = to;
     }
     if (outcome.ended) {
-        FUZZ_CHECK(text[outcome.consumed] == 'y' && outcome.consumed > 0 && text[outcome.consumed - 1] == '=',
-                   "stopped at %zu, not behind a =y", outcome.consumed);
+        // The "=" is the byte before, or the one the starting state holds.
+        const bool equalsBefore =
+            outcome.consumed > 0 ? text[outcome.consumed - 1] == '=' : state == YencState::kLineStartEscape;
+        FUZZ_CHECK(text[outcome.consumed] == 'y' && equalsBefore, "stopped at %zu, not behind a =y",
+                   outcome.consumed);
     }
     return outcome;
 }
