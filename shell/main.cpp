@@ -11,7 +11,6 @@
 #include "platform/executable_paths.h"
 #include "platform/program.h"
 #include "platform/program_locations.h"
-#include "platform/settings_directory_maker.h"
 #include "quenbrix_version.h"
 
 int main(int argc, char** argv) {
@@ -25,8 +24,10 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quenbrix-32.png")));
 
     const std::string executable = quenbrix::ExecutablePath();
+    quenbrix::IniFileSystem& iniFiles = quenbrix::DefaultIniFileSystem();
     const std::string settingsFile =
-        quenbrix::SettingsFilePath(executable, quenbrix::ConfigHomeFromEnvironment(), quenbrix::MayWrite);
+        quenbrix::SettingsFilePath(executable, quenbrix::ConfigHomeFromEnvironment(),
+                                   [&](const std::string& path) { return iniFiles.MayWrite(path); });
     const std::string helpFile = quenbrix::HelpFilePath(executable.substr(0, executable.rfind('/') + 1),
                                                         quenbrix::kHelpFileName, quenbrix::IsReadableFile);
     quenbrix::WidgetDialogHost dialogs;
@@ -34,14 +35,12 @@ int main(int argc, char** argv) {
     const quenbrix::ShellEnv env{dialogs,
                                  clock,
                                  quenbrix::DefaultFileSystem(),
-                                 quenbrix::DefaultIniFileSystem(),
+                                 iniFiles,
                                  QFile::decodeName(QByteArray::fromStdString(helpFile)),
                                  settingsFile};
     // The names as the bytes they are, not as QApplication::arguments(), whose texts lose every byte that
     // is not UTF-8. QApplication has taken its own options out of argv by now.
     quenbrix::Program program(env, std::vector<std::string>(argv + 1, argv + argc));
-    quenbrix::SettingsDirectoryMaker settingsDirectory(settingsFile);
-    program.Form().installEventFilter(&settingsDirectory);
     program.Form().show();
     return QApplication::exec();
 }
