@@ -13,10 +13,34 @@
 #include "platform/program_locations.h"
 #include "quenbrix_version.h"
 
+namespace {
+
+void PrintUsage() {
+    std::cout << "Usage: quenbrix [FILE...]\n"
+                 "       quenbrix --help | --version\n"
+                 "\n"
+                 "Decodes the "
+              << quenbrix::kWhatItDecodes
+              << " members of each FILE in a window.\n"
+                 "The files named here are queued and decoded once the window is up;\n"
+                 "File, Open... and files dropped on the window queue more.\n"
+                 "Qt's own options, such as -platform or -style, are taken by Qt.\n"
+                 "See quenbrix(1).\n";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    // Answered before Qt starts, so that it needs no display.
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    // Answered before Qt starts, so that they need no display; only as the sole argument, as every
+    // other argument is a file to decode.
+    const std::string_view only = argc == 2 ? std::string_view(argv[1]) : std::string_view();
+    if (only == "--version") {
         std::cout << "quenbrix " << quenbrix::kVersion << std::endl;
+        return std::cout ? 0 : 1;
+    }
+    if (only == "--help" || only == "-h") {
+        PrintUsage();
+        std::cout.flush();
         return std::cout ? 0 : 1;
     }
     QApplication app(argc, argv);
