@@ -407,7 +407,8 @@ int PosixIniFileSystem::ReadAll(const std::string& path, std::string& bytes, Ini
         bytes.clear();
         // Read straight into the text, in pieces of a size that keeps the calls few for a big file.
         constexpr std::size_t kPiece = 1 << 16;
-        bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
+        // Room for the whole file and one more piece, the read that finds its end.
+        bytes.reserve(static_cast<std::size_t>(st.st_size) + kPiece);
         for (;;) {
             const std::size_t had = bytes.size();
             bytes.resize(had + kPiece);

@@ -41,7 +41,7 @@ public:
     // Writes every value in the table's order, in one replacement of the file (see TIniFile), so that
     // other lines and sections survive and the file holds either all the new values or all the old
     // ones; a file that is not there yet is made, with the directories it needs. Throws IniWriteError
-    // when the file cannot be written; nothing is changed then.
+    // when the file cannot be written; the file is not changed then (directories made for it stay).
     void Save(const StoredSettings& settings) const;
 
     // What Save writes, in the order it writes it: integers in decimal, texts as they stand.
