@@ -1,6 +1,8 @@
 #include "settings_store.h"
 
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -48,16 +50,22 @@ SettingsStore::SettingsStore(std::string fileName, IniFileSystem& files)
     : m_fileName(std::move(fileName)), m_files(files) {}
 
 StoredSettings SettingsStore::Load() const {
-    const TIniFile ini(m_fileName, m_files);
-    StoredSettings settings{};
+    std::vector<IniKey> keys;
     for (const SettingKey& entry : kSettingKeys) {
+        keys.push_back({entry.section, entry.key});
+    }
+    // One read and one pass for all of them: the file may be far bigger than what it holds for us.
+    const std::vector<std::optional<std::string>> found = TIniFile(m_fileName, m_files).Read().Find(keys);
+    StoredSettings settings{};
+    for (std::size_t i = 0; i < std::size(kSettingKeys); ++i) {
+        const SettingKey& entry = kSettingKeys[i];
         if (const auto* coordinate = std::get_if<CoordinateSetting>(&entry.value)) {
-            const std::int32_t value = ini.ReadInteger(entry.section, entry.key, coordinate->defaultValue);
+            // As TIniFile::ReadInteger reads it: a missing key is the empty text, which no integer is.
+            const std::int32_t value = StrToIntDef(found[i].value_or(""), coordinate->defaultValue);
             settings.Position.*coordinate->field = FitsSixteenBits(value) ? value : coordinate->defaultValue;
         } else {
             const DirectorySetting& directory = std::get<DirectorySetting>(entry.value);
-            settings.Directories.*directory.field =
-                ini.ReadString(entry.section, entry.key, directory.defaultValue);
+            settings.Directories.*directory.field = found[i].value_or(std::string(directory.defaultValue));
         }
     }
     return settings;

@@ -31,16 +31,17 @@ public:
 
     const std::string& FileName() const { return m_fileName; }
 
-    // Reads every value in the table's order: Position/Top, Position/Left, Config/StartDir,
-    // Config/DeCodeToDir. A missing or unreadable file, section or key, an unreadable integer, or a
-    // coordinate outside the signed 16-bit range (a window cannot be placed there) gives that value's
-    // default alone: 40 for a coordinate, "Default" for a directory. A key present with an empty value
-    // reads as the empty text. Never throws and never creates anything.
+    // Reads every value of the table (Position/Top, Position/Left, Config/StartDir, Config/DeCodeToDir)
+    // from one read of the file, in one pass over it. A missing or unreadable file, section or key, an
+    // unreadable integer, or a coordinate outside the signed 16-bit range (a window cannot be placed
+    // there) gives that value's default alone: 40 for a coordinate, "Default" for a directory. A key
+    // present with an empty value reads as the empty text. Never throws and never creates anything.
     StoredSettings Load() const;
 
     // Writes every value in the table's order, in one replacement of the file (see TIniFile), so that
     // other lines and sections survive and the file holds either all the new values or all the old
-    // ones. Throws IniWriteError when the file cannot be written; nothing is changed then.
+    // ones; a file that is not there yet is made, with the directories it needs. Throws IniWriteError
+    // when the file cannot be written; the file is not changed then (directories made for it stay).
     void Save(const StoredSettings& settings) const;
 
     // What Save writes, in the order it writes it: integers in decimal, texts as they stand.

@@ -11,13 +11,36 @@
 #include "platform/executable_paths.h"
 #include "platform/program.h"
 #include "platform/program_locations.h"
-#include "platform/settings_directory_maker.h"
 #include "quenbrix_version.h"
 
+namespace {
+
+void PrintUsage() {
+    std::cout << "Usage: quenbrix [FILE...]\n"
+                 "       quenbrix --help | --version\n"
+                 "\n"
+                 "Decodes the "
+              << quenbrix::kWhatItDecodes
+              << " members of each FILE in a window.\n"
+                 "The files named here are queued and decoded once the window is up;\n"
+                 "File, Open... and files dropped on the window queue more.\n"
+                 "Qt's own options, such as -platform or -style, are taken by Qt.\n"
+                 "See quenbrix(1).\n";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    // Answered before Qt starts, so that it needs no display.
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    // Answered before Qt starts, so that they need no display; only as the sole argument, as every
+    // other argument is a file to decode.
+    const std::string_view only = argc == 2 ? std::string_view(argv[1]) : std::string_view();
+    if (only == "--version") {
         std::cout << "quenbrix " << quenbrix::kVersion << std::endl;
+        return std::cout ? 0 : 1;
+    }
+    if (only == "--help" || only == "-h") {
+        PrintUsage();
+        std::cout.flush();
         return std::cout ? 0 : 1;
     }
     QApplication app(argc, argv);
@@ -25,8 +48,10 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quenbrix-32.png")));
 
     const std::string executable = quenbrix::ExecutablePath();
+    quenbrix::IniFileSystem& iniFiles = quenbrix::DefaultIniFileSystem();
     const std::string settingsFile =
-        quenbrix::SettingsFilePath(executable, quenbrix::ConfigHomeFromEnvironment(), quenbrix::MayWrite);
+        quenbrix::SettingsFilePath(executable, quenbrix::ConfigHomeFromEnvironment(),
+                                   [&](const std::string& path) { return iniFiles.MayWrite(path); });
     const std::string helpFile = quenbrix::HelpFilePath(executable.substr(0, executable.rfind('/') + 1),
                                                         quenbrix::kHelpFileName, quenbrix::IsReadableFile);
     quenbrix::WidgetDialogHost dialogs;
@@ -34,14 +59,12 @@ int main(int argc, char** argv) {
     const quenbrix::ShellEnv env{dialogs,
                                  clock,
                                  quenbrix::DefaultFileSystem(),
-                                 quenbrix::DefaultIniFileSystem(),
+                                 iniFiles,
                                  QFile::decodeName(QByteArray::fromStdString(helpFile)),
                                  settingsFile};
     // The names as the bytes they are, not as QApplication::arguments(), whose texts lose every byte that
     // is not UTF-8. QApplication has taken its own options out of argv by now.
     quenbrix::Program program(env, std::vector<std::string>(argv + 1, argv + argc));
-    quenbrix::SettingsDirectoryMaker settingsDirectory(settingsFile);
-    program.Form().installEventFilter(&settingsDirectory);
     program.Form().show();
     return QApplication::exec();
 }

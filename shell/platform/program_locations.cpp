@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "ini_file.h"
@@ -74,11 +73,6 @@ std::string HelpFilePath(std::string_view executableDirectory, std::string_view 
     return exists(shared) ? shared : beside;
 }
 
-bool MayWrite(const std::string& path) {
-    // The effective ids decide, as they do for the write itself.
-    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
 bool IsReadableFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -87,22 +81,6 @@ bool IsReadableFile(const std::string& path) {
 
 ConfigHome ConfigHomeFromEnvironment() {
     return {EnvironmentValue("XDG_CONFIG_HOME"), EnvironmentValue("HOME")};
-}
-
-bool CreateParentDirectories(const std::string& filePath) {
-    const std::size_t end = filePath.rfind('/');
-    if (end == std::string::npos || end == 0) {
-        return true;
-    }
-    for (std::size_t slash = filePath.find('/', 1); slash != std::string::npos && slash <= end;
-         slash = filePath.find('/', slash + 1)) {
-        const std::string directory = filePath.substr(0, slash);
-        if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    struct stat info {};
-    return stat(filePath.substr(0, end).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace quenbrix

@@ -22,7 +22,7 @@ struct ConfigHome {
 // - the file beside the executable (IniFileName) when `mayWrite` says the user may write that file or
 //   the executable's directory: a copy in a folder of one's own keeps its settings with it;
 // - otherwise quenbrix/quenbrix.INI in the user's configuration directory: $XDG_CONFIG_HOME when it is
-//   an absolute path, else $HOME/.config. That directory may not exist yet; see CreateParentDirectories.
+//   an absolute path, else $HOME/.config. That directory may not exist yet: the first save makes it.
 // A settings file that is there but that the user cannot write (one left beside an installed program
 // by root) is not taken: every close would fail to save it and the window could not be closed. With
 // neither variable usable the file beside the executable is the answer, whose save then reports why
@@ -37,17 +37,11 @@ std::string SettingsFilePath(std::string_view executablePath, const ConfigHome& 
 std::string HelpFilePath(std::string_view executableDirectory, std::string_view helpFileName,
                          const PathTest& exists);
 
-// The real tests: whether the user may write `path` (false when it does not exist), and whether `path`
-// is a regular file the user may read.
-bool MayWrite(const std::string& path);
+// The real test whether `path` is a regular file the user may read. (Whether the user may write a path
+// is the settings file system's MayWrite.)
 bool IsReadableFile(const std::string& path);
 
 // The user's ConfigHome from the process's environment.
 ConfigHome ConfigHomeFromEnvironment();
-
-// Creates every missing directory above `filePath`, each with mode 0700 (less the umask), as a user's
-// configuration directories are made. Returns false when one could not be made (then the file's own
-// write reports the failure); true when they all exist.
-bool CreateParentDirectories(const std::string& filePath);
 
 }  // namespace quenbrix

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "faulty_ini_file_system.h"
 #include "temp_dir.h"
 
 namespace quenbrix::test {
@@ -51,6 +52,22 @@ TEST(SettingsStore, ACoordinateOutside16BitsGivesItsDefaultAlone) {
         EXPECT_EQ(loaded.Directories.StartDir, "/srv/");
         EXPECT_EQ(loaded.Directories.DeCodeToDir, "Default");
     }
+}
+
+// Reading the file once per key made a settings file of many megabytes take seconds, and as many
+// times its size in memory, before the window could show.
+TEST(SettingsStore, LoadReadsTheFileOnceForAllItsKeys) {
+    TempDir dir;
+    WriteFile(dir / "q.INI",
+              std::string(100000, '\n') + "[Config]\nDeCodeToDir=/out/\n[Position]\nLeft=3\nTop=4\n");
+    FaultyIniFileSystem files;
+    const StoredSettings loaded = SettingsStore(dir / "q.INI", files).Load();
+    EXPECT_EQ(files.Calls(IniOp::Read), 1);
+    EXPECT_EQ(files.AllCalls(), 1);
+    EXPECT_EQ(loaded.Position.Top, 4);
+    EXPECT_EQ(loaded.Position.Left, 3);
+    EXPECT_EQ(loaded.Directories.StartDir, "Default");
+    EXPECT_EQ(loaded.Directories.DeCodeToDir, "/out/");
 }
 
 }  // namespace

@@ -1,15 +1,12 @@
 // Where the program keeps its settings and finds its help, for a portable copy, an installed package and
-// a build tree; and the settings directory that a new user does not have yet, made at the first close.
-#include <sys/stat.h>
-
+// a build tree; and the settings directory that a new user does not have yet, made by the first close's
+// save.
 #include <QTest>
-#include <filesystem>
 #include <set>
 
 #include "ini_file.h"
 
 #include "platform/program_locations.h"
-#include "platform/settings_directory_maker.h"
 #include "shell_fixture.h"
 
 using namespace quenbrix;
@@ -33,10 +30,6 @@ std::set<std::string> ToSet(const QStringList& list) {
     return set;
 }
 
-mode_t Permissions(const std::string& path) {
-    return static_cast<mode_t>(std::filesystem::status(path).permissions() & std::filesystem::perms::all);
-}
-
 }  // namespace
 
 class ProgramLocationsTest : public QObject {
@@ -46,7 +39,6 @@ private slots:
     void SettingsStayBesideTheExecutableOnlyWhereTheUserMayWrite();
     void HelpIsFoundBesideTheExecutableOrInItsShareDirectory_data();
     void HelpIsFoundBesideTheExecutableOrInItsShareDirectory();
-    void MissingDirectoriesAreMadePrivateAndExistingOnesLeftAlone();
     void TheFirstCloseMakesTheSettingsDirectory();
     void ADirectoryThatCannotBeMadeStillGivesTheSaveError();
 };
@@ -129,32 +121,10 @@ void ProgramLocationsTest::HelpIsFoundBesideTheExecutableOrInItsShareDirectory()
     QCOMPARE(QString::fromStdString(HelpFilePath("/usr/bin/", "QUENBRIX.HLP", exists.Test())), expected);
 }
 
-void ProgramLocationsTest::MissingDirectoriesAreMadePrivateAndExistingOnesLeftAlone() {
-    TempDir dir;
-    std::filesystem::create_directory(dir / "home");
-    std::filesystem::permissions(dir / "home", std::filesystem::perms(0755));
-    const mode_t oldMask = umask(022);
-    const bool made = CreateParentDirectories(dir / "home/.config/quenbrix/quenbrix.INI");
-    umask(oldMask);
-    QVERIFY(made);
-    QCOMPARE(Permissions(dir / "home/.config"), mode_t{0700});
-    QCOMPARE(Permissions(dir / "home/.config/quenbrix"), mode_t{0700});
-    QCOMPARE(Permissions(dir / "home"), mode_t{0755});
-    QVERIFY(!Exists(dir / "home/.config/quenbrix/quenbrix.INI"));
-    QVERIFY(CreateParentDirectories(dir / "home/.config/quenbrix/quenbrix.INI"));
-
-    // A file where a directory must go.
-    WriteFile(dir / "plain", "x");
-    QVERIFY(!CreateParentDirectories(dir / "plain/quenbrix/quenbrix.INI"));
-    QVERIFY(!CreateParentDirectories(dir / "plain/quenbrix.INI"));
-}
-
 void ProgramLocationsTest::TheFirstCloseMakesTheSettingsDirectory() {
     ShellFixture f;
     f.iniFileName = f.dir / "config/quenbrix/quenbrix.INI";
     f.Create();
-    SettingsDirectoryMaker maker(f.iniFileName);
-    f.Form().installEventFilter(&maker);
     f.Show();
     // Nothing is made by starting the program.
     QVERIFY(!Exists(f.dir / "config"));
@@ -169,8 +139,6 @@ void ProgramLocationsTest::ADirectoryThatCannotBeMadeStillGivesTheSaveError() {
     WriteFile(f.dir / "config", "a file where the directory should be");
     f.iniFileName = f.dir / "config/quenbrix/quenbrix.INI";
     f.Create();
-    SettingsDirectoryMaker maker(f.iniFileName);
-    f.Form().installEventFilter(&maker);
     f.Show();
     QVERIFY(!f.Form().close());
     QVERIFY(f.Form().isVisible());
