@@ -12,6 +12,7 @@
 #include "io/file_buffer.h"
 #include "run/clock.h"
 #include "run/decode_view.h"
+#include "silent_view.h"
 #include "simd/byte_scan.h"
 
 namespace quenbrix {
@@ -83,21 +84,7 @@ void BM_HasLowerAscii(benchmark::State& state, bool vector) {
 BENCHMARK_CAPTURE(BM_HasLowerAscii, vector, true);
 BENCHMARK_CAPTURE(BM_HasLowerAscii, plain, false);
 
-class SilentView final : public DecodeView {
-public:
-    void AppendStatusLine(std::string_view) override {}
-    void SetStatusText(std::string_view) override {}
-    void SetGaugeMaximum(std::int64_t) override {}
-    std::int64_t GaugeMaximum() const override { return 0; }
-    void SetGaugePosition(std::int64_t) override {}
-    void SetElapsedText(std::string_view) override {}
-    void SetRemainingText(std::string_view) override {}
-    void SetBytesRead(std::int64_t) override {}
-    std::optional<std::string> AskSaveName(std::string_view, std::string_view) override { return {}; }
-    void ShowMessage(std::string_view) override {}
-    void ProcessMessages() override {}
-    void RestoreIfMinimised() override {}
-};
+using test::SilentView;
 
 // ReadLine over a 4 MiB file of standard lines, warm in the page cache, through the real file system.
 // Reported per line and as bytes per second.

@@ -11,46 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "decode_fixture.h"
 #include "fake_clock.h"
 #include "faulty_file_system.h"
 #include "formats/uu/uu_line_rules.h"
 #include "forwarding_file_system.h"
 #include "recording_view.h"
+#include "silent_view.h"
 #include "statistics_block.h"
 #include "temp_dir.h"
 #include "uu_fixtures.h"
 
 namespace quenbrix::test {
 namespace {
-
-struct DecodeFixture {
-    TempDir dir;
-    RecordingView view;
-    FakeClock clock;
-    FaultyFileSystem files;
-
-    // Writes `input` as dir/in.uue and decodes it.
-    void Decode(const std::string& input, const std::string& deCodeToDir = "Default") {
-        WriteFile(dir / "in.uue", input);
-        Run(dir / "in.uue", deCodeToDir);
-    }
-    void Run(const std::string& fileName, const std::string& deCodeToDir = "Default") {
-        result = UUDecode(fileName, deCodeToDir, DecodeEnv{view, clock, files}, options);
-    }
-    DecodeOptions options;
-    DecodeResult result;
-    // Every file of the directory but the input, with its contents.
-    std::map<std::string, std::string> Outputs(const std::string& path = {}) const {
-        std::map<std::string, std::string> outputs;
-        const std::string where = path.empty() ? dir.path() : path;
-        for (const std::string& name : ListDir(where)) {
-            if (name != "in.uue") {
-                outputs[name] = ReadFile(where + name);
-            }
-        }
-        return outputs;
-    }
-};
 
 TEST(UUDecode, WritesEveryMemberAndReportsTheRunThroughTheView) {
     DecodeFixture f;
@@ -367,21 +340,11 @@ TEST(UUDecode, ReportsAMissingOrUnreadableInputAndStillAppendsTheStatistics) {
 }
 
 TEST(UUDecode, TheElapsedTimeOfAFailedRunIsTheTimeTheMessageWasShown) {
-    struct TimedView final : public DecodeView {
+    struct TimedView final : public SilentView {
         RecordingView record;
         FakeClock* clock = nullptr;
         void AppendStatusLine(std::string_view line) override { record.AppendStatusLine(line); }
-        void SetStatusText(std::string_view) override {}
-        void SetGaugeMaximum(std::int64_t) override {}
-        std::int64_t GaugeMaximum() const override { return 0; }
-        void SetGaugePosition(std::int64_t) override {}
-        void SetElapsedText(std::string_view) override {}
-        void SetRemainingText(std::string_view) override {}
-        void SetBytesRead(std::int64_t) override {}
-        std::optional<std::string> AskSaveName(std::string_view, std::string_view) override { return {}; }
         void ShowMessage(std::string_view) override { clock->now += 2'345'000'000; }  // 2.345 s
-        void ProcessMessages() override {}
-        void RestoreIfMinimised() override {}
     };
     TimedView view;
     FakeClock clock;
