@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QStyle>
 
+#include "dialogs/help_viewer.h"
 #include "platform/executable_paths.h"
 #include "platform/file_name_bytes.h"
 #include "ui_dlg_options.h"
@@ -32,14 +33,20 @@ bool DirExists(FileSystem& files, const std::string& path) {
     return files.Lookup(dir, true) == EntryKind::Directory;
 }
 
-TDlgOptions::TDlgOptions(DirectorySettings& settings, DialogHost& dialogs, FileSystem& files, QWidget* parent)
+TDlgOptions::TDlgOptions(DirectorySettings& settings, DialogHost& dialogs, FileSystem& files,
+                         DefaultStartDirectory startDirectory, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_ui(std::make_unique<Ui::DlgOptions>()),
       m_settings(settings),
       m_dialogs(dialogs),
-      m_files(files) {
+      m_files(files),
+      m_startDirectory(std::move(startDirectory)) {
     m_ui->setupUi(this);
+    if (m_startDirectory.home) {
+        // The settings live with the user, and so does the default start: the box says which.
+        m_ui->cb_StartupDefault->setText(QString::fromUtf8(kStartupInHome));
+    }
     QFont bold = font();
     bold.setPixelSize(11);
     setFont(bold);
@@ -51,6 +58,11 @@ TDlgOptions::TDlgOptions(DirectorySettings& settings, DialogHost& dialogs, FileS
     connect(m_ui->cb_StartupDefault, &QCheckBox::toggled, this, &TDlgOptions::cb_StartupDefaultClick);
     connect(m_ui->cb_OutputDefault, &QCheckBox::toggled, this, &TDlgOptions::cb_OutputDefaultClick);
     connect(m_ui->OKBtn, &QPushButton::clicked, this, &TDlgOptions::OKBtnClick);
+    connect(m_ui->HelpBtn, &QPushButton::clicked, this, [this] {
+        if (m_help != nullptr) {
+            m_help->ShowTopic(kHelpOptionsContext, this);
+        }
+    });
     m_ui->sle_startupdir->installEventFilter(this);
     m_ui->sle_OutputDir->installEventFilter(this);
     m_ui->cb_StartupDefault->setFocus();
@@ -66,7 +78,7 @@ void TDlgOptions::showEvent(QShowEvent* event) {
 void TDlgOptions::FormShow() {
     const bool startDefault = m_settings.StartsInExecutableDirectory();
     m_ui->cb_StartupDefault->setChecked(startDefault);
-    SetDirectory(m_ui->sle_startupdir, startDefault ? ExecutableDirectory() : m_settings.StartDir);
+    SetDirectory(m_ui->sle_startupdir, startDefault ? m_startDirectory.path : m_settings.StartDir);
     m_ui->sle_startupdir->setEnabled(!startDefault);
 
     const bool outputDefault = m_settings.DecodesBesideInput();
@@ -78,10 +90,10 @@ void TDlgOptions::FormShow() {
 
 void TDlgOptions::cb_StartupDefaultClick() {
     if (m_ui->cb_StartupDefault->isChecked()) {
-        SetDirectory(m_ui->sle_startupdir, ExecutableDirectory());
+        SetDirectory(m_ui->sle_startupdir, m_startDirectory.path);
         m_ui->sle_startupdir->setEnabled(false);
     } else {
-        // Keeps the executable's directory, ready to be edited.
+        // Keeps the default's directory, ready to be edited.
         m_ui->sle_startupdir->setEnabled(true);
     }
 }

@@ -11,6 +11,8 @@
 #include "dialogs/dialog_host.h"
 #include "directory_settings.h"
 #include "io/file_system.h"
+#include "platform/executable_paths.h"
+#include "platform/program_locations.h"
 
 namespace Ui {
 class DlgOptions;
@@ -19,9 +21,13 @@ class QLineEdit;
 
 namespace quenbrix {
 
+class HelpViewer;
+
 // What the output box shows while its setting is the default.
 inline constexpr char kInputDirectoryText[] = "[Input Directory]";
 inline constexpr char kNoSuchDirectory[] = "Directory does not exist.";
+// The start box's caption where its default is the user's home directory.
+inline constexpr char kStartupInHome[] = "Startup in home directory";
 
 // True when `path`, less one trailing "/", names a directory in `files` (a symbolic link to one
 // counts); "/" is the root and exists. False for an empty path, a missing entry or anything that is not
@@ -32,10 +38,14 @@ class TDlgOptions final : public QDialog {
     Q_OBJECT
 public:
     // `settings`, `dialogs` (for "Directory does not exist.") and `files` (where typed directories are
-    // looked up) must outlive the dialog.
+    // looked up) must outlive the dialog. `startDirectory` is what the start box's default stands for.
     TDlgOptions(DirectorySettings& settings, DialogHost& dialogs, FileSystem& files,
+                DefaultStartDirectory startDirectory = {ExecutableDirectory(), false},
                 QWidget* parent = nullptr);
     ~TDlgOptions() override;
+
+    // The viewer that Help shows the options topic in; without one, Help does nothing.
+    void SetHelpViewer(HelpViewer* help) { m_help = help; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,6 +76,8 @@ private:
     DirectorySettings& m_settings;
     DialogHost& m_dialogs;
     FileSystem& m_files;
+    DefaultStartDirectory m_startDirectory;
+    HelpViewer* m_help = nullptr;
     // What the program last put in each edit box, as bytes.
     std::string m_startShown;
     std::string m_outputShown;

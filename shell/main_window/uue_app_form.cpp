@@ -79,10 +79,6 @@ QIcon Glyph(const QString& name) {
     return icon;
 }
 
-// The engine's decode run. Inside TUUeAppForm the window's own UUDecode, which hands it one queued
-// file, hides this name; the design gives both.
-constexpr auto& EngineUUDecode = UUDecode;
-
 }  // namespace
 
 TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings,
@@ -225,8 +221,9 @@ static_assert(kDefaultDirMarker == kDefaultDirSetting);
 
 void TUUeAppForm::UUDecode(const std::string& fileName) {
     // The window keeps the default options: 8.3 names, and the save question for an existing file.
-    EngineUUDecode(fileName, m_settings.DeCodeToDir, DecodeEnv{*this, m_env.clock, m_env.files},
-                   DecodeOptions{});
+    // Qualified: inside the window its own UUDecode, which hands the engine one queued file, hides it.
+    quenbrix::UUDecode(fileName, m_settings.DeCodeToDir, DecodeEnv{*this, m_env.clock, m_env.files},
+                       DecodeOptions{});
 }
 
 // ---- commands ----
@@ -237,8 +234,8 @@ void TUUeAppForm::OpenItemClick() {
             return;  // the command is disabled during a batch; a stray call must not nest one
         }
         // No dialog of Qt's can start in a directory whose name is not UTF-8 (see widget_dialog_host).
-        const QString directory =
-            ShownText(m_settings.StartsInExecutableDirectory() ? ExecutableDirectory() : m_settings.StartDir);
+        const QString directory = ShownText(
+            m_settings.StartsInExecutableDirectory() ? m_env.startDirectory.path : m_settings.StartDir);
         const std::vector<std::string> files =
             LocalFiles(m_env.dialogs.AskOpenFiles(directory, QString::fromUtf8(kOpenFilter)));
         if (files.empty()) {
@@ -301,9 +298,8 @@ void TUUeAppForm::WMDecodeList() {
     m_progress->Show();  // what the last run left, even one that an error cut short
     SetOpenEnabled(true);
     m_decoding = false;
-    if (m_closeHeld) {
-        m_closeHeld = false;
-        m_closeSaved = true;
+    if (m_closing == Closing::AfterBatch) {
+        m_closing = Closing::Now;
         close();
     }
 }
@@ -374,24 +370,28 @@ bool TUUeAppForm::FormClose() {
     } catch (const std::exception& error) {
         // A settings file that can never be written must not keep the user from quitting: the save is
         // tried again at the next close, which then goes on whatever it gives.
-        if (m_saveOnCloseFailed) {
+        if (m_closing == Closing::AfterFailedSave) {
             return true;
         }
-        m_saveOnCloseFailed = true;
+        m_closing = Closing::AfterFailedSave;
         ShowErrorBox(error, QString::fromUtf8(kCloseAgainQuits));
         return false;
     }
 }
 
 void TUUeAppForm::closeEvent(QCloseEvent* event) {
-    if (!m_closeSaved) {
+    if (m_closing == Closing::AfterBatch) {
+        event->ignore();  // saved already; the window closes when the batch ends
+        return;
+    }
+    if (m_closing != Closing::Now) {
         if (!FormClose()) {
             event->ignore();
             return;
         }
         if (m_decoding) {
             // The batch runs to its end with the window on show; then the window closes.
-            m_closeHeld = true;
+            m_closing = Closing::AfterBatch;
             ShowStatusText(m_statusText);
             event->ignore();
             return;
@@ -422,7 +422,7 @@ void TUUeAppForm::ShowHint() {
 void TUUeAppForm::ShowStatusText(const QString& text) {
     m_statusText = text;
     QString shown = text;
-    if (m_closeHeld) {
+    if (m_closing == Closing::AfterBatch) {
         // Without the note a held close gives no sign that the window is going to close.
         const QString note = QString::fromUtf8(kClosingAfterBatch);
         shown = text.isEmpty() ? note : note + QLatin1Char(' ') + text;

@@ -16,6 +16,8 @@
 #include "ini_file.h"
 #include "io/file_system.h"
 #include "main_window/frame_pacer.h"
+#include "platform/executable_paths.h"
+#include "platform/program_locations.h"
 #include "run/clock.h"
 #include "run/decode_view.h"
 
@@ -39,10 +41,13 @@ struct ShellEnv {
     FileSystem& files;
     // What the settings file is read and written through.
     IniFileSystem& iniFiles;
-    // The help file; a name without a "/" is looked up beside the executable.
-    QString helpFile = QString::fromUtf8(kHelpFileName);
+    // The help file, as the bytes that name it; a name without a "/" is looked up beside the
+    // executable.
+    std::string helpFile = kHelpFileName;
     // The settings file's full path (see IniFileName in ini_file.h).
     std::string iniFileName;
+    // What StartDir's default stands for (see StartDirectoryFor).
+    DefaultStartDirectory startDirectory{ExecutableDirectory(), false};
 };
 
 // The save dialog's fixed title.
@@ -141,8 +146,8 @@ private:
     // Places the window and fills the directory settings from the settings file; anything missing or
     // unusable gives its default (see SettingsStore::Load).
     void LoadSettings();
-    // Writes the window's position and the directory settings; throws when the file cannot be written,
-    // after writing the values before the one that failed (see SettingsStore::Save).
+    // Writes the window's position and the directory settings in one replacement of the file; throws
+    // when the file cannot be written, which then stays as it was (see SettingsStore::Save).
     void SaveSettings();
     void PostDecodeList();
     void SetOpenEnabled(bool enabled);
@@ -171,12 +176,19 @@ private:
     QString m_statusText;
     bool m_decoding = false;
     bool m_decodePosted = false;
-    // A close came during a batch and saved; the window closes when the batch ends.
-    bool m_closeHeld = false;
-    // The close held back by a batch has run its save already.
-    bool m_closeSaved = false;
-    // A close could not save the settings; the next one quits even if it cannot either.
-    bool m_saveOnCloseFailed = false;
+
+    // How far closing the window has come.
+    enum class Closing {
+        // No close has come yet.
+        No,
+        // A close could not save the settings; the next one quits even if it cannot either.
+        AfterFailedSave,
+        // A close came during a batch and saved; the window closes when the batch ends.
+        AfterBatch,
+        // Saved; the next close ends the window without saving again.
+        Now,
+    };
+    Closing m_closing = Closing::No;
 };
 
 }  // namespace quenbrix

@@ -389,14 +389,14 @@ void MainWindowTest::HelpContentsOpensTopic1000BesideTheWindow() {
 
 void MainWindowTest::MissingHelpFileIsReportedByTheViewerItself() {
     ShellFixture f;
-    f.helpFile = f.Path("nowhere/QUENBRIX.HLP");
+    f.helpFile = f.dir / "nowhere/QUENBRIX.HLP";
     f.Create();
     f.Show();
     f.Find<QAction>("Contents1")->trigger();
     HelpViewer& help = f.Form().Help();
     QVERIFY(help.isVisible());
     QCOMPARE(help.CurrentContext(), -1);
-    QVERIFY(help.PageText().contains(f.helpFile));
+    QVERIFY(help.PageText().contains(QString::fromStdString(f.helpFile)));
     QVERIFY(f.dialogs.asked.isEmpty());
 }
 

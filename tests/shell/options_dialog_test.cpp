@@ -5,9 +5,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <filesystem>
 
 #include "dialogs/dlg_options.h"
+#include "dialogs/help_viewer.h"
 #include "forwarding_file_system.h"
 #include "platform/executable_paths.h"
 #include "scripted_dialogs.h"
@@ -30,11 +32,29 @@ public:
     }
 };
 
+// Whether a window takes the user's input, as modal dialogs allow it.
+class BlockedWatch final : public QObject {
+public:
+    explicit BlockedWatch(QWidget& window) { window.installEventFilter(this); }
+    bool blocked = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked) {
+            blocked = event->type() == QEvent::WindowBlocked;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The dialog on the screen, with the settings it edits, the answers it gets and the file system in
-// which it looks directories up (the real one unless given).
+// which it looks directories up (the real one unless given); its start box's default is the
+// executable's directory unless given.
 struct OptionsFixture {
     OptionsFixture() : OptionsFixture(disk) {}
-    explicit OptionsFixture(FileSystem& files) : dialog(settings, dialogs, files) {}
+    explicit OptionsFixture(FileSystem& files,
+                            DefaultStartDirectory startDirectory = {ExecutableDirectory(), false})
+        : dialog(settings, dialogs, files, std::move(startDirectory)) {}
 
     PosixFileSystem disk;
     TempDir dir;
@@ -89,7 +109,8 @@ private slots:
     void ABadTextIsReportedOncePerTest_data();
     void ABadTextIsReportedOncePerTest();
     void CancelKeepsTheSettingsAndTheNextShowingShowsThem();
-    void HelpChangesNothing();
+    void WithTheSettingsAtHomeTheStartBoxNamesTheHomeDirectory();
+    void HelpShowsTheOptionsTopicReadyForInputAndChangesNothing();
     void DirExistsTakesDirectoriesOnly_data();
     void DirExistsTakesDirectoriesOnly();
 };
@@ -329,14 +350,47 @@ void OptionsDialogTest::CancelKeepsTheSettingsAndTheNextShowingShowsThem() {
     QVERIFY(f.dialogs.asked.isEmpty());
 }
 
-void OptionsDialogTest::HelpChangesNothing() {
-    OptionsFixture f;
+void OptionsDialogTest::WithTheSettingsAtHomeTheStartBoxNamesTheHomeDirectory() {
+    TempDir home;
+    PosixFileSystem disk;
+    OptionsFixture f(disk, {home.path(), true});
     f.Open();
+    QCOMPARE(f.StartCheck()->text(), QStringLiteral("Startup in home directory"));
+    QVERIFY(f.StartCheck()->isChecked());
+    QCOMPARE(f.StartBox()->text(), QString::fromStdString(home.path()));
+    // Unticked, the box keeps the home directory, which OK then stores as a directory of its own.
+    f.StartCheck()->click();
+    QCOMPARE(f.StartBox()->text(), QString::fromStdString(home.path()));
+    f.Find<QPushButton>("OKBtn")->click();
+    QCOMPARE(f.settings.StartDir, home.path());
+    QVERIFY(f.dialogs.asked.isEmpty());
+}
+
+void OptionsDialogTest::HelpShowsTheOptionsTopicReadyForInputAndChangesNothing() {
+    OptionsFixture f;
+    QWidget mainWindow;
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    HelpViewer help(QUENBRIX_HELP_FILE, &mainWindow);
+    BlockedWatch watch(help);
+    f.dialog.SetHelpViewer(&help);
+    // Modal to the whole program, as the window shows it: every other window is blocked.
+    f.dialog.setWindowModality(Qt::ApplicationModal);
+    f.dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.dialog));
     QTest::mouseClick(f.Find<QPushButton>("HelpBtn"), Qt::LeftButton);
+    QVERIFY(help.isVisible());
+    QCOMPARE(help.CurrentContext(), kHelpOptionsContext);
+    QVERIFY(help.PageText().contains(QStringLiteral("Startup in directory of executable")));
+    // The help can be read and closed while the dialog waits.
     QCoreApplication::processEvents();
+    QVERIFY(!watch.blocked);
     QVERIFY(f.dialog.isVisible());
     QVERIFY(f.dialogs.asked.isEmpty());
     QCOMPARE(f.settings.StartDir, std::string("Default"));
+    // Once the dialog has gone, the help belongs to the main window again.
+    f.dialog.reject();
+    QTRY_COMPARE(help.windowHandle()->transientParent(), mainWindow.windowHandle());
 }
 
 void OptionsDialogTest::DirExistsTakesDirectoriesOnly_data() {
