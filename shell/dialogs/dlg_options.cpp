@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFocusEvent>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QStyle>
 
 #include "dialogs/help_viewer.h"
@@ -33,12 +35,13 @@ bool DirExists(FileSystem& files, const std::string& path) {
     return files.Lookup(dir, true) == EntryKind::Directory;
 }
 
-TDlgOptions::TDlgOptions(DirectorySettings& settings, DialogHost& dialogs, FileSystem& files,
-                         DefaultStartDirectory startDirectory, QWidget* parent)
+TDlgOptions::TDlgOptions(DirectorySettings& settings, OutputChoices& output, DialogHost& dialogs,
+                         FileSystem& files, DefaultStartDirectory startDirectory, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_ui(std::make_unique<Ui::DlgOptions>()),
       m_settings(settings),
+      m_output(output),
       m_dialogs(dialogs),
       m_files(files),
       m_startDirectory(std::move(startDirectory)) {
@@ -53,16 +56,22 @@ TDlgOptions::TDlgOptions(DirectorySettings& settings, DialogHost& dialogs, FileS
     m_ui->OKBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     m_ui->CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     m_ui->HelpBtn->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    for (const auto& [choice, text] : kExistingFileChoices) {
+        m_ui->ExistingFileCombo->addItem(QString::fromUtf8(text), static_cast<int>(choice));
+    }
 
     // toggled, not clicked: a state that the program sets runs the handler as a user's click does.
     connect(m_ui->cb_StartupDefault, &QCheckBox::toggled, this, &TDlgOptions::cb_StartupDefaultClick);
     connect(m_ui->cb_OutputDefault, &QCheckBox::toggled, this, &TDlgOptions::cb_OutputDefaultClick);
     connect(m_ui->OKBtn, &QPushButton::clicked, this, &TDlgOptions::OKBtnClick);
-    connect(m_ui->HelpBtn, &QPushButton::clicked, this, [this] {
+    const auto showHelp = [this] {
         if (m_help != nullptr) {
             m_help->ShowTopic(kHelpOptionsContext, this);
         }
-    });
+    };
+    connect(m_ui->HelpBtn, &QPushButton::clicked, this, showHelp);
+    // The key that asks for help everywhere else; the window's own F1 waits while the dialog is up.
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, showHelp);
     m_ui->sle_startupdir->installEventFilter(this);
     m_ui->sle_OutputDir->installEventFilter(this);
     m_ui->cb_StartupDefault->setFocus();
@@ -86,6 +95,10 @@ void TDlgOptions::FormShow() {
     SetDirectory(m_ui->sle_OutputDir,
                  outputDefault ? std::string(kInputDirectoryText) : m_settings.DeCodeToDir);
     m_ui->sle_OutputDir->setEnabled(!outputDefault);
+
+    m_ui->cb_KeepLongNames->setChecked(m_output.KeepLongNames);
+    m_ui->ExistingFileCombo->setCurrentIndex(
+        m_ui->ExistingFileCombo->findData(static_cast<int>(m_output.ExistingFiles)));
 }
 
 void TDlgOptions::cb_StartupDefaultClick() {
@@ -165,6 +178,8 @@ void TDlgOptions::OKBtnClick() {
     }
     m_settings.StartDir = startDefault ? std::string(kDefaultDirSetting) : Directory(m_ui->sle_startupdir);
     m_settings.DeCodeToDir = outputDefault ? std::string(kDefaultDirSetting) : Directory(m_ui->sle_OutputDir);
+    m_output.KeepLongNames = m_ui->cb_KeepLongNames->isChecked();
+    m_output.ExistingFiles = static_cast<ExistingFileChoice>(m_ui->ExistingFileCombo->currentData().toInt());
     accept();
 }
 

@@ -72,6 +72,26 @@ void SetPixelFont(QWidget* widget, int pixels) {
     widget->setFont(font);
 }
 
+// How a run names and writes members, from the user's choices. Skipping is asking with the answer
+// given at once: AskSaveName refuses without a question.
+DecodeOptions RunOptions(const OutputChoices& output) {
+    DecodeOptions options;
+    options.longNames = output.KeepLongNames;
+    switch (output.ExistingFiles) {
+        case ExistingFileChoice::Replace:
+            options.existing = ExistingOutput::Replace;
+            break;
+        case ExistingFileChoice::Rename:
+            options.existing = ExistingOutput::Rename;
+            break;
+        case ExistingFileChoice::AskFirst:
+        case ExistingFileChoice::Skip:
+            options.existing = ExistingOutput::Ask;
+            break;
+    }
+    return options;
+}
+
 QIcon Glyph(const QString& name) {
     QIcon icon;
     icon.addFile(QStringLiteral(":/icons/%1.png").arg(name), QSize(20, 20), QIcon::Normal);
@@ -81,9 +101,13 @@ QIcon Glyph(const QString& name) {
 
 }  // namespace
 
-TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings,
+TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, OutputChoices& output,
                          const std::vector<std::string>& arguments, QWidget* parent)
-    : QMainWindow(parent), m_ui(std::make_unique<Ui::UUeAppForm>()), m_env(env), m_settings(settings) {
+    : QMainWindow(parent),
+      m_ui(std::make_unique<Ui::UUeAppForm>()),
+      m_env(env),
+      m_settings(settings),
+      m_output(output) {
     m_ui->setupUi(this);
     SetPixelFont(this, 13);
     SetPixelFont(m_ui->Lb_FilestoProcess, 12);
@@ -143,10 +167,11 @@ void TUUeAppForm::LoadSettings() {
     const StoredSettings stored = SettingsStore(m_env.iniFileName, m_env.iniFiles).Load();
     move(stored.Position.Left, stored.Position.Top);
     m_settings = stored.Directories;
+    m_output = stored.Output;
 }
 
 void TUUeAppForm::SaveSettings() {
-    SettingsStore(m_env.iniFileName, m_env.iniFiles).Save({{pos().y(), pos().x()}, m_settings});
+    SettingsStore(m_env.iniFileName, m_env.iniFiles).Save({{pos().y(), pos().x()}, m_settings, m_output});
 }
 
 // ---- DecodeView ----
@@ -186,6 +211,9 @@ void TUUeAppForm::SetBytesRead(std::int64_t bytes) {
 }
 
 std::optional<std::string> TUUeAppForm::AskSaveName(std::string_view filter, std::string_view proposal) {
+    if (m_output.ExistingFiles == ExistingFileChoice::Skip) {
+        return std::nullopt;  // the run skips the member and keeps the file, as for a refusal
+    }
     m_progress->Show();
     const std::string shown = AbsoluteFileName(proposal);
     const std::optional<QUrl> chosen =
@@ -220,10 +248,9 @@ void TUUeAppForm::RestoreIfMinimised() {
 static_assert(kDefaultDirMarker == kDefaultDirSetting);
 
 void TUUeAppForm::UUDecode(const std::string& fileName) {
-    // The window keeps the default options: 8.3 names, and the save question for an existing file.
     // Qualified: inside the window its own UUDecode, which hands the engine one queued file, hides it.
     quenbrix::UUDecode(fileName, m_settings.DeCodeToDir, DecodeEnv{*this, m_env.clock, m_env.files},
-                       DecodeOptions{});
+                       RunOptions(m_output));
 }
 
 // ---- commands ----

@@ -20,6 +20,7 @@
 #include "platform/program_locations.h"
 #include "run/clock.h"
 #include "run/decode_view.h"
+#include "settings_store.h"
 
 namespace Ui {
 class UUeAppForm;
@@ -70,10 +71,10 @@ class TUUeAppForm final : public QMainWindow, public DecodeView {
 public:
     // Builds the window hidden (FormCreate): sizes, drop target, `arguments` (file names as bytes)
     // queued with a decode of the queue posted for when the event loop runs, and last the settings
-    // loaded from env.iniFileName into the window's position and `settings`, which must outlive the
-    // window.
-    TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, const std::vector<std::string>& arguments,
-                QWidget* parent = nullptr);
+    // loaded from env.iniFileName into the window's position (moved onto a screen when it is off every
+    // one), `settings` and `output`, which must outlive the window.
+    TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, OutputChoices& output,
+                const std::vector<std::string>& arguments, QWidget* parent = nullptr);
     ~TUUeAppForm() override;
 
     // The dialog that About shows; the window works without one (About then does nothing).
@@ -95,7 +96,8 @@ public:
     void ProcessMessages() override;
     void RestoreIfMinimised() override;
 
-    // Decodes one input file into the directory that DeCodeToDir names.
+    // Decodes one input file into the directory that DeCodeToDir names, named and written as the
+    // output choices say.
     void UUDecode(const std::string& fileName);
 
     // True while a batch of queued files is being decoded.
@@ -167,6 +169,7 @@ private:
     FramePacer m_framePacer;
     ShellEnv m_env;
     DirectorySettings& m_settings;
+    OutputChoices& m_output;
     HelpViewer* m_help = nullptr;
     QDialog* m_aboutBox = nullptr;
     QDialog* m_optionsDialog = nullptr;

@@ -175,8 +175,9 @@ private:
     Death m_death = Death::Before;
 };
 
-const StoredSettings kOld = {{1, 2}, {"/old/start/", "Default"}};
-const StoredSettings kNew = {{-8, 300}, {"/home/ann/uue/", "/home/ann/decoded/"}};
+const StoredSettings kOld = {{1, 2}, {"/old/start/", "Default"}, {false, ExistingFileChoice::AskFirst}};
+const StoredSettings kNew = {
+    {-8, 300}, {"/home/ann/uue/", "/home/ann/decoded/"}, {true, ExistingFileChoice::Rename}};
 
 // The settings file as the user keeps it: a comment and a section of their own around ours.
 std::string Render(const StoredSettings& s) {
@@ -186,6 +187,7 @@ std::string Render(const StoredSettings& s) {
     }
     return "; my notes\n[Position]\nTop=" + texts.at("Top") + "\nLeft=" + texts.at("Left") +
            "\n\n[Config]\nStartDir=" + texts.at("StartDir") + "\nDeCodeToDir=" + texts.at("DeCodeToDir") +
+           "\nKeepLongNames=" + texts.at("KeepLongNames") + "\nExistingFiles=" + texts.at("ExistingFiles") +
            "\n\n[User]\nkeep=me\n";
 }
 

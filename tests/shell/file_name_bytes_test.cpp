@@ -296,7 +296,8 @@ void FileNameBytesTest::TheOptionsDialogKeepsTheBytesOfWhatTheUserLeaves() {
     PosixFileSystem disk;
     ScriptedDialogs dialogs;
     DirectorySettings settings{"Default", dir / Bytes(stored)};
-    TDlgOptions dialog(settings, dialogs, disk);
+    OutputChoices output;
+    TDlgOptions dialog(settings, output, dialogs, disk);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("sle_OutputDir"));

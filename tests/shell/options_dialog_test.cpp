@@ -1,6 +1,7 @@
 // The options dialog, built on its own: showing, ticking and unticking, the leave checks, OK and Cancel.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,11 +55,12 @@ struct OptionsFixture {
     OptionsFixture() : OptionsFixture(disk) {}
     explicit OptionsFixture(FileSystem& files,
                             DefaultStartDirectory startDirectory = {ExecutableDirectory(), false})
-        : dialog(settings, dialogs, files, std::move(startDirectory)) {}
+        : dialog(settings, output, dialogs, files, std::move(startDirectory)) {}
 
     PosixFileSystem disk;
     TempDir dir;
     DirectorySettings settings{"Default", "Default"};
+    OutputChoices output;
     ScriptedDialogs dialogs;
     TDlgOptions dialog;
 
@@ -124,6 +126,8 @@ void OptionsDialogTest::ControlsCarryTheirCaptions() {
         {"Label1", "Startup Directory:"},
         {"cb_OutputDefault", "Output to same directory as file being decoded"},
         {"Label2", "Output Directory:"},
+        {"cb_KeepLongNames", "Keep long file names"},
+        {"Label3", "When an output file exists:"},
         {"OKBtn", "OK"},
         {"CancelBtn", "Cancel"},
         {"HelpBtn", "&Help"},
@@ -136,6 +140,12 @@ void OptionsDialogTest::ControlsCarryTheirCaptions() {
             button != nullptr ? button->text() : qobject_cast<const QLabel*>(control)->text();
         QCOMPARE(text, QString::fromLatin1(caption));
     }
+    const QComboBox* existing = f.Find<QComboBox>("ExistingFileCombo");
+    QStringList choices;
+    for (int i = 0; i < existing->count(); ++i) {
+        choices << existing->itemText(i);
+    }
+    QCOMPARE(choices, (QStringList{"Ask first", "Replace", "Rename", "Skip"}));
 }
 
 void OptionsDialogTest::ShowingRebuildsTheControlsFromTheSettings_data() {
@@ -245,7 +255,7 @@ void OptionsDialogTest::LeavingAnEditedBoxCompletesAndTestsIt() {
     f.Tab();
     QCOMPARE(f.OutputBox()->text(), inDir(shown));
     QCOMPARE(f.dialogs.asked, exists ? QStringList() : QStringList{kNoSuchDirectoryMessage});
-    QCOMPARE(QApplication::focusWidget(), exists ? f.Find<QWidget>("OKBtn") : f.OutputBox());
+    QCOMPARE(QApplication::focusWidget(), exists ? f.Find<QWidget>("cb_KeepLongNames") : f.OutputBox());
     // Nothing is stored before OK.
     QCOMPARE(f.settings.DeCodeToDir, f.dir.path());
 }
@@ -333,8 +343,13 @@ void OptionsDialogTest::ABadTextIsReportedOncePerTest() {
 void OptionsDialogTest::CancelKeepsTheSettingsAndTheNextShowingShowsThem() {
     OptionsFixture f;
     f.settings = {"/srv/news/", "Default"};
+    f.output = {true, ExistingFileChoice::Skip};
     f.Open();
     f.StartCheck()->click();
+    f.Find<QCheckBox>("cb_KeepLongNames")->click();
+    QComboBox* existing = f.Find<QComboBox>("ExistingFileCombo");
+    QCOMPARE(existing->currentText(), QStringLiteral("Skip"));
+    existing->setCurrentIndex(0);
     f.OutputCheck()->click();
     f.Type(f.OutputBox(), QStringLiteral("/tmp/"));
     QTest::keyClick(f.OutputBox(), Qt::Key_Escape);
@@ -342,11 +357,15 @@ void OptionsDialogTest::CancelKeepsTheSettingsAndTheNextShowingShowsThem() {
     QCOMPARE(f.dialog.result(), int{QDialog::Rejected});
     QCOMPARE(f.settings.StartDir, std::string("/srv/news/"));
     QCOMPARE(f.settings.DeCodeToDir, std::string("Default"));
+    QVERIFY(f.output.KeepLongNames);
+    QCOMPARE(f.output.ExistingFiles, ExistingFileChoice::Skip);
     f.Open();
     QVERIFY(!f.StartCheck()->isChecked());
     QCOMPARE(f.StartBox()->text(), QStringLiteral("/srv/news/"));
     QVERIFY(f.OutputCheck()->isChecked());
     QCOMPARE(f.OutputBox()->text(), QStringLiteral("[Input Directory]"));
+    QVERIFY(f.Find<QCheckBox>("cb_KeepLongNames")->isChecked());
+    QCOMPARE(existing->currentText(), QStringLiteral("Skip"));
     QVERIFY(f.dialogs.asked.isEmpty());
 }
 

@@ -23,7 +23,7 @@ QStringList Lines(const std::string& path) {
 class WindowSettingsTest : public QObject {
     Q_OBJECT
 private slots:
-    void NoFileGivesTheDefaultsAndTheCloseWritesAllFourKeys();
+    void NoFileGivesTheDefaultsAndTheCloseWritesEveryKey();
     void StoredPositionPlacesTheWindow_data();
     void StoredPositionPlacesTheWindow();
     void EmptyValueAndLowerCaseDefaultAreDirectories();
@@ -36,17 +36,20 @@ private slots:
     void ASecondCloseQuitsWhenTheSettingsStillCannotBeSaved();
 };
 
-void WindowSettingsTest::NoFileGivesTheDefaultsAndTheCloseWritesAllFourKeys() {
+void WindowSettingsTest::NoFileGivesTheDefaultsAndTheCloseWritesEveryKey() {
     ShellFixture f;
     f.Create();
     QCOMPARE(f.Form().pos(), QPoint(40, 40));
     QCOMPARE(f.program->Settings().StartDir, std::string("Default"));
     QCOMPARE(f.program->Settings().DeCodeToDir, std::string("Default"));
+    QVERIFY(!f.program->Output().KeepLongNames);
+    QCOMPARE(f.program->Output().ExistingFiles, ExistingFileChoice::AskFirst);
     QVERIFY(!Exists(f.iniFileName));
     f.Show();
     QVERIFY(f.Form().close());
-    QCOMPARE(Lines(f.iniFileName), (QStringList{"[Position]", "Top=40", "Left=40", "[Config]",
-                                                "StartDir=Default", "DeCodeToDir=Default"}));
+    QCOMPARE(Lines(f.iniFileName),
+             (QStringList{"[Position]", "Top=40", "Left=40", "[Config]", "StartDir=Default",
+                          "DeCodeToDir=Default", "KeepLongNames=0", "ExistingFiles=Ask"}));
 }
 
 void WindowSettingsTest::StoredPositionPlacesTheWindow_data() {
@@ -123,7 +126,8 @@ void WindowSettingsTest::LinesOfOurOwnAndOfTheUserSurviveASave() {
     QVERIFY(f.Form().close());
     QCOMPARE(Lines(f.iniFileName),
              (QStringList{"; written by hand", "[Config]", "StartDir=/home/ann/", "Colour=blue",
-                          "DeCodeToDir=Default", "[Other]", "Key=Value", "[Position]", "Left=12", "Top=34"}));
+                          "DeCodeToDir=Default", "KeepLongNames=0", "ExistingFiles=Ask", "[Other]",
+                          "Key=Value", "[Position]", "Left=12", "Top=34"}));
 }
 
 void WindowSettingsTest::TheFirstDecodeUsesTheLoadedOutputDirectory() {
@@ -156,7 +160,7 @@ void WindowSettingsTest::UnwritableFileKeepsTheWindowOpenUntilItCanBeWritten() {
     std::filesystem::remove(f.iniFileName);
     QVERIFY(f.Form().close());
     QVERIFY(!f.Form().isVisible());
-    QCOMPARE(Lines(f.iniFileName).size(), 6);
+    QCOMPARE(Lines(f.iniFileName).size(), 8);
 }
 
 // A file that stays unwritable must not keep the user from quitting: the first close says why it cannot
