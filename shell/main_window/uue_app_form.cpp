@@ -8,8 +8,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QUrl>
 #include <cstdlib>
@@ -18,10 +20,12 @@
 
 #include "dialogs/help_viewer.h"
 #include "dialogs/outer_size.h"
+#include "dialogs/place_beside.h"
 #include "main_window/empty_list_hint.h"
 #include "main_window/expand_directories.h"
 #include "main_window/gauge.h"
 #include "main_window/newest_item_in_view.h"
+#include "main_window/outline.h"
 #include "main_window/progress_display.h"
 #include "platform/executable_paths.h"
 #include "platform/file_name_bytes.h"
@@ -134,6 +138,17 @@ TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, Outpu
     m_progress =
         std::make_unique<ProgressDisplay>(*m_ui->GaugeProcess, *m_ui->lb_elapsed, *m_ui->lb_estimated);
     m_help = new HelpViewer(m_env.helpFile, this);
+    // Which list the keys act on, and where dragged files will go.
+    for (QWidget* list : std::initializer_list<QWidget*>{m_ui->Lb_FilestoProcess, m_ui->lb_Status}) {
+        new Outline(*list, Outline::Shows::WhileFocused, 2, false);
+    }
+    m_dropOutline = new Outline(*m_ui->Lb_FilestoProcess, Outline::Shows::WhenAsked, 3, true);
+    m_dropOutline->setObjectName(QStringLiteral("DropOutline"));
+    for (const QWidget* widget : std::initializer_list<const QWidget*>{
+             m_ui->Lb_FilestoProcess, m_ui->Panel2, m_ui->lb_Status, m_ui->Label1, m_ui->lb_elapsed,
+             m_ui->Label2, m_ui->lb_estimated, m_ui->Panel1, m_ui->GaugeProcess}) {
+        m_laidOut.insert(widget, widget->geometry());
+    }
     m_ui->ClientArea->installEventFilter(this);
     m_ui->SpeedPanel->setFocus();
     FormCreate(arguments);
@@ -147,9 +162,9 @@ void TUUeAppForm::FormCreate(const std::vector<std::string>& arguments) {
     for (QLabel* label : {m_ui->lb_elapsed, m_ui->lb_estimated, m_ui->Label1, m_ui->Label2}) {
         label->resize(metrics.horizontalAdvance(label->text()) + 10, label->height());
     }
-    new OuterSize(*this,
-                  QSize(m_ui->Panel2->x() + m_ui->Panel2->width() + 35,
-                        m_ui->Panel1->y() + m_ui->Panel1->height() + 25 + m_ui->StatusBar->height() + 45));
+    m_defaultOuter = QSize(m_ui->Panel2->x() + m_ui->Panel2->width() + 35,
+                           m_ui->Panel1->y() + m_ui->Panel1->height() + 25 + m_ui->StatusBar->height() + 45);
+    new OuterSize(*this, m_defaultOuter);
 
     setAcceptDrops(true);
     new EmptyListHint(*m_ui->Lb_FilestoProcess, QString::fromUtf8(kEmptyQueueHint));
@@ -166,6 +181,7 @@ void TUUeAppForm::FormCreate(const std::vector<std::string>& arguments) {
 void TUUeAppForm::LoadSettings() {
     const StoredSettings stored = SettingsStore(m_env.iniFileName, m_env.iniFiles).Load();
     move(stored.Position.Left, stored.Position.Top);
+    KeepOnAScreen();
     m_settings = stored.Directories;
     m_output = stored.Output;
 }
@@ -371,7 +387,12 @@ std::vector<std::string> TUUeAppForm::LocalFiles(const QMimeData* data) {
 void TUUeAppForm::dragEnterEvent(QDragEnterEvent* event) {
     if (!LocalFiles(event->mimeData()).empty()) {
         event->acceptProposedAction();
+        m_dropOutline->SetShown(true);
     }
+}
+
+void TUUeAppForm::dragLeaveEvent(QDragLeaveEvent* /*event*/) {
+    m_dropOutline->SetShown(false);
 }
 
 void TUUeAppForm::dragMoveEvent(QDragMoveEvent* event) {
@@ -381,6 +402,7 @@ void TUUeAppForm::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TUUeAppForm::dropEvent(QDropEvent* event) {
+    m_dropOutline->SetShown(false);
     const std::vector<std::string> names = LocalFiles(event->mimeData());
     if (!names.empty()) {
         event->acceptProposedAction();
@@ -455,20 +477,50 @@ void TUUeAppForm::ShowStatusText(const QString& text) {
         shown = text.isEmpty() ? note : note + QLatin1Char(' ') + text;
     }
     m_ui->StatusBar->setText(shown);
+    // Named "Status bar" for screen readers, which then read what it says as its description.
+    m_ui->StatusBar->setAccessibleDescription(shown);
 }
 
 bool TUUeAppForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_ui->ClientArea && event->type() == QEvent::Resize) {
-        AlignBars();
+        LayOut();
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TUUeAppForm::AlignBars() {
+void TUUeAppForm::LayOut() {
     const QSize client = m_ui->ClientArea->size();
     m_ui->SpeedPanel->setGeometry(0, 0, client.width(), m_ui->SpeedPanel->height());
     const int barHeight = m_ui->StatusBar->height();
     m_ui->StatusBar->setGeometry(0, client.height() - barHeight, client.width(), barHeight);
+
+    const QSize added = (frameGeometry().size() - m_defaultOuter).expandedTo(QSize(0, 0));
+    const QRect queue = m_laidOut.value(m_ui->Lb_FilestoProcess);
+    const QRect status = m_laidOut.value(m_ui->Panel2);
+    const int toQueue = added.width() * queue.width() / (queue.width() + status.width());
+    const int down = added.height();
+    m_ui->Lb_FilestoProcess->setGeometry(queue.adjusted(0, 0, toQueue, down));
+    m_ui->Panel2->setGeometry(status.adjusted(toQueue, 0, added.width(), down));
+    m_ui->lb_Status->setGeometry(
+        m_laidOut.value(m_ui->lb_Status).adjusted(0, 0, added.width() - toQueue, down));
+    // The labels take the widths of their texts; only their places follow.
+    for (QWidget* label : {m_ui->Label1, m_ui->lb_elapsed}) {
+        label->move(m_laidOut.value(label).topLeft() + QPoint(0, down));
+    }
+    for (QWidget* label : {m_ui->Label2, m_ui->lb_estimated}) {
+        label->move(m_laidOut.value(label).topLeft() + QPoint(toQueue, down));
+    }
+    m_ui->Panel1->setGeometry(
+        m_laidOut.value(m_ui->Panel1).translated(0, down).adjusted(0, 0, added.width(), 0));
+    m_ui->GaugeProcess->setGeometry(m_laidOut.value(m_ui->GaugeProcess).adjusted(0, 0, added.width(), 0));
+}
+
+void TUUeAppForm::KeepOnAScreen() {
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens << screen->availableGeometry();
+    }
+    move(OntoScreens(frameGeometry(), screens));
 }
 
 void TUUeAppForm::SetOpenEnabled(bool enabled) {

@@ -3,7 +3,9 @@
 // decode run's view operations on its widgets. The decoding itself is the engine's.
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -30,6 +32,7 @@ class QMimeData;
 namespace quenbrix {
 
 class HelpViewer;
+class Outline;
 class ProgressDisplay;
 
 // The program's help file, looked up beside the executable.
@@ -126,6 +129,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -153,7 +157,12 @@ private:
     void SaveSettings();
     void PostDecodeList();
     void SetOpenEnabled(bool enabled);
-    void AlignBars();
+    // The tool bar and the status bar span the client area; whatever the window has beyond its default
+    // size goes to the lists (in the ratio of their default widths) and the gauge, and the labels keep
+    // their places below the lists. A window smaller than its default cuts the layout off instead.
+    void LayOut();
+    // Moves the window onto the nearest screen when too little of it lies on any (see OntoScreens).
+    void KeepOnAScreen();
     // The local files among `urls` (a drop's or a dialog's), as bytes.
     static std::vector<std::string> LocalFiles(const QList<QUrl>& urls);
     static std::vector<std::string> LocalFiles(const QMimeData* data);
@@ -171,6 +180,11 @@ private:
     DirectorySettings& m_settings;
     OutputChoices& m_output;
     HelpViewer* m_help = nullptr;
+    // Marks the queue while files are dragged over the window.
+    Outline* m_dropOutline = nullptr;
+    // The window's outer size and its widgets' places at its default size.
+    QSize m_defaultOuter;
+    QHash<const QWidget*, QRect> m_laidOut;
     QDialog* m_aboutBox = nullptr;
     QDialog* m_optionsDialog = nullptr;
     // The application's current hint: the long hint of the highlighted menu item or control.

@@ -297,7 +297,7 @@ void FileQueueTest::UncaughtErrorShowsTheErrorBoxAndKeepsTheRestOfTheQueue() {
     const QString c = f.WriteInput("c.uue", "c.bin", "c");
     f.Create({a, boom, c}, files);
     f.Show();
-    QTRY_COMPARE(f.dialogs.asked, QStringList{"error: Quenbrix: a UUE Decoder for Windows | disk on fire."});
+    QTRY_COMPARE(f.dialogs.asked, QStringList{"error: Quenbrix | disk on fire."});
     QCOMPARE(f.Queue(), (QStringList{boom, c}));
     QVERIFY(Exists(f.dir / "a.bin"));
     QVERIFY(!Exists(f.dir / "c.bin"));

@@ -1,4 +1,5 @@
 // The options dialog, built on its own: showing, ticking and unticking, the leave checks, OK and Cancel.
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -146,6 +147,12 @@ void OptionsDialogTest::ControlsCarryTheirCaptions() {
         choices << existing->itemText(i);
     }
     QCOMPARE(choices, (QStringList{"Ask first", "Replace", "Rename", "Skip"}));
+    // A screen reader names each edit box as the label before it does.
+    for (const auto& [box, name] :
+         {std::pair{"sle_startupdir", "Startup Directory"}, std::pair{"sle_OutputDir", "Output Directory"}}) {
+        QCOMPARE(QAccessible::queryAccessibleInterface(f.Find<QWidget>(box))->text(QAccessible::Name),
+                 QString::fromLatin1(name));
+    }
 }
 
 void OptionsDialogTest::ShowingRebuildsTheControlsFromTheSettings_data() {

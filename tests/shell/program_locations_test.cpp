@@ -220,7 +220,7 @@ void ProgramLocationsTest::ADirectoryThatCannotBeMadeStillGivesTheSaveError() {
     QVERIFY(f.Form().isVisible());
     QCOMPARE(f.dialogs.asked,
              QStringList{QString::fromStdString(
-                 "error: Quenbrix: a UUE Decoder for Windows | "
+                 "error: Quenbrix | "
                  "Unable to write to " +
                  f.iniFileName + ".\n\nClose the window again to quit without saving the settings.")});
 }

@@ -58,12 +58,13 @@ void WindowSettingsTest::StoredPositionPlacesTheWindow_data() {
     QTest::newRow("0x20") << "0x20" << 32;
     QTest::newRow("0X20") << "0X20" << 32;
     QTest::newRow("$20") << "$20" << 32;
-    QTest::newRow("above the screen") << "-8" << -8;
+    QTest::newRow("partly above the screen") << "-8" << -8;
     QTest::newRow("leading blanks") << "  7" << 7;
     QTest::newRow("abc") << "abc" << 40;
     QTest::newRow("empty") << "" << 40;
     QTest::newRow("12px") << "12px" << 40;
-    QTest::newRow("lowest 16-bit") << "-32768" << -32768;
+    // Off every screen: moved onto the nearest, the one of the test's platform at 0, 0.
+    QTest::newRow("lowest 16-bit, off the screen") << "-32768" << 0;
     QTest::newRow("beyond 16 bits") << "32768" << 40;
     QTest::newRow("beyond 32 bits") << "4294967336" << 40;
 }
@@ -143,8 +144,7 @@ void WindowSettingsTest::TheFirstDecodeUsesTheLoadedOutputDirectory() {
 
 // The error box of a close whose save failed.
 QString SaveOnCloseFailed(const std::string& iniFileName) {
-    return QString::fromStdString("error: Quenbrix: a UUE Decoder for Windows | Unable to write to " +
-                                  iniFileName +
+    return QString::fromStdString("error: Quenbrix | Unable to write to " + iniFileName +
                                   ".\n\nClose the window again to quit without saving the settings.");
 }
 
