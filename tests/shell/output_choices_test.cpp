@@ -85,7 +85,7 @@ void OutputChoicesTest::TheRunFollowsTheChoices() {
     WriteFile(f.dir / "in.uue",
               EncodeMember("longfilename.txt", "long") + EncodeMember("picture.zip", "new"));
     for (int i = 0; i < questions; ++i) {
-        f.dialogs.AnswerSave(std::nullopt);
+        f.dialogs.saveAnswers.push_back([]() -> std::optional<QString> { return {}; });  // Cancel
     }
     f.Create({f.Path("in.uue")});
     f.program->Output() = {keepLongNames, existing};
