@@ -15,6 +15,7 @@
 #include "io/file_buffer.h"
 #include "run/clock.h"
 #include "run/decode_view.h"
+#include "silent_view.h"
 #include "simd/byte_scan.h"
 #include "simd/crc32.h"
 
@@ -87,23 +88,7 @@ void BM_HasLowerAscii(benchmark::State& state, bool vector) {
 BENCHMARK_CAPTURE(BM_HasLowerAscii, vector, true);
 BENCHMARK_CAPTURE(BM_HasLowerAscii, plain, false);
 
-class SilentView final : public DecodeView {
-public:
-    void AppendStatusLine(std::string_view) override {}
-    void SetStatusText(std::string_view) override {}
-    void SetGaugeMaximum(std::int64_t) override {}
-    std::int64_t GaugeMaximum() const override { return 0; }
-    void SetGaugePosition(std::int64_t) override {}
-    void SetElapsedTime(std::int64_t) override {}
-    void SetRemainingTime(std::int64_t) override {}
-    void SetBytesRead(std::int64_t) override {}
-    std::optional<std::string> AskSaveName(std::string_view, std::string_view) override { return {}; }
-    void ShowMessage(std::string_view) override {}
-    void ShowNotice(std::string_view) override {}
-    void MemberWritten(std::string_view, std::int64_t) override {}
-    void ProcessMessages() override {}
-    void RestoreIfMinimised() override {}
-};
+using test::SilentView;
 
 // ReadLine over a 4 MiB file of standard lines, warm in the page cache, through the real file system.
 // Reported per line and as bytes per second.

@@ -1,6 +1,5 @@
 // quenbrix: the desktop program. Everything but the start lives in the shell library.
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <iostream>
 #include <string>
@@ -47,21 +46,14 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("quenbrix"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quenbrix-32.png")));
 
-    const std::string executable = quenbrix::ExecutablePath();
-    quenbrix::IniFileSystem& iniFiles = quenbrix::DefaultIniFileSystem();
-    const std::string settingsFile =
-        quenbrix::SettingsFilePath(executable, quenbrix::ConfigHomeFromEnvironment(),
-                                   [&](const std::string& path) { return iniFiles.MayWrite(path); });
-    const std::string helpFile = quenbrix::HelpFilePath(executable.substr(0, executable.rfind('/') + 1),
-                                                        quenbrix::kHelpFileName, quenbrix::IsReadableFile);
+    const quenbrix::ProgramFiles files =
+        quenbrix::FindProgramFiles(quenbrix::ExecutablePath(), quenbrix::kHelpFileName);
+    const std::string& settingsFile = files.settingsFile;
     quenbrix::WidgetDialogHost dialogs;
     quenbrix::SystemClock clock;
-    const quenbrix::ShellEnv env{dialogs,
-                                 clock,
-                                 quenbrix::DefaultFileSystem(),
-                                 iniFiles,
-                                 QFile::decodeName(QByteArray::fromStdString(helpFile)),
-                                 settingsFile};
+    const quenbrix::ShellEnv env{
+        dialogs,        clock,        quenbrix::DefaultFileSystem(), quenbrix::DefaultIniFileSystem(),
+        files.helpFile, settingsFile, files.startDirectory};
     // The names as the bytes they are, not as QApplication::arguments(), whose texts lose every byte that
     // is not UTF-8. QApplication has taken its own options out of argv by now.
     quenbrix::Program program(env, std::vector<std::string>(argv + 1, argv + argc));

@@ -183,7 +183,7 @@ TEST(TIniFile, WriteChangesOnlyTheKeysLineAndKeepsEveryOtherByte) {
     const std::string tail = "last=line without end";
     WriteFile(dir / "q.INI", head + middle + tail);
 
-    SettingsStore(dir / "q.INI", DefaultIniFileSystem()).Save({{-8, 40}, {"Default", "Default"}});
+    SettingsStore(dir / "q.INI", DefaultIniFileSystem()).Save({{-8, 40}, {"Default", "Default"}, {}});
 
     EXPECT_EQ(ReadFile(dir / "q.INI"),
               "; Quenbrix settings, edited by hand\n"
@@ -198,7 +198,9 @@ TEST(TIniFile, WriteChangesOnlyTheKeysLineAndKeepsEveryOtherByte) {
                   "\n"
                   "[Config]\n"
                   "StartDir=Default\n"
-                  "DeCodeToDir=Default\n");
+                  "DeCodeToDir=Default\n"
+                  "KeepLongNames=0\n"
+                  "ExistingFiles=Ask\n");
 }
 
 TEST(TIniFile, CrLfFileReadsWithoutCrAndKeepsItsLineEndsOnWrite) {

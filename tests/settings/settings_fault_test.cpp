@@ -33,8 +33,9 @@ constexpr std::array<IniOp, 8> kAllOps = {IniOp::Read,  IniOp::ReadLink, IniOp::
 
 using OpCounts = std::array<int, static_cast<std::size_t>(IniOp::kCount)>;
 
-const StoredSettings kOld = {{1, 2}, {"/old/start/", "Default"}};
-const StoredSettings kNew = {{-8, 300}, {"/home/ann/uue/", "/home/ann/decoded/"}};
+const StoredSettings kOld = {{1, 2}, {"/old/start/", "Default"}, {false, ExistingFileChoice::AskFirst}};
+const StoredSettings kNew = {
+    {-8, 300}, {"/home/ann/uue/", "/home/ann/decoded/"}, {true, ExistingFileChoice::Rename}};
 
 // The settings file as the user keeps it: a comment and a section of their own around ours.
 std::string Render(const StoredSettings& s) {
@@ -44,6 +45,7 @@ std::string Render(const StoredSettings& s) {
     }
     return "; my notes\n[Position]\nTop=" + texts.at("Top") + "\nLeft=" + texts.at("Left") +
            "\n\n[Config]\nStartDir=" + texts.at("StartDir") + "\nDeCodeToDir=" + texts.at("DeCodeToDir") +
+           "\nKeepLongNames=" + texts.at("KeepLongNames") + "\nExistingFiles=" + texts.at("ExistingFiles") +
            "\n\n[User]\nkeep=me\n";
 }
 

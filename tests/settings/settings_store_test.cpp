@@ -22,9 +22,10 @@ TEST(SettingsStore, MissingFileReadsDefaultsAndTheSaveCreatesItWithSectionsInWri
     EXPECT_EQ(loaded.Directories.DeCodeToDir, "Default");
     EXPECT_TRUE(ListDir(dir.path()).empty()) << "a read created something";
 
-    store.Save({{-8, 40}, {"Default", "/home/ann/decoded/"}});
+    store.Save({{-8, 40}, {"Default", "/home/ann/decoded/"}, {}});
     EXPECT_EQ(ReadFile(dir / "quenbrix.INI"),
-              "[Position]\nTop=-8\nLeft=40\n\n[Config]\nStartDir=Default\nDeCodeToDir=/home/ann/decoded/\n");
+              "[Position]\nTop=-8\nLeft=40\n\n[Config]\nStartDir=Default\nDeCodeToDir=/home/ann/decoded/\n"
+              "KeepLongNames=0\nExistingFiles=Ask\n");
     EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"quenbrix.INI"});
     const StoredSettings reloaded = SettingsStore(dir / "quenbrix.INI", DefaultIniFileSystem()).Load();
     EXPECT_EQ(reloaded.Position.Top, -8);

@@ -37,6 +37,8 @@ class ProgramLocationsTest : public QObject {
 private slots:
     void SettingsStayBesideTheExecutableOnlyWhereTheUserMayWrite_data();
     void SettingsStayBesideTheExecutableOnlyWhereTheUserMayWrite();
+    void OpenStartsAtHomeWhereTheSettingsLiveWithTheUser_data();
+    void OpenStartsAtHomeWhereTheSettingsLiveWithTheUser();
     void HelpIsFoundBesideTheExecutableOrInItsShareDirectory_data();
     void HelpIsFoundBesideTheExecutableOrInItsShareDirectory();
     void TheFirstCloseMakesTheSettingsDirectory();
@@ -69,6 +71,15 @@ void ProgramLocationsTest::SettingsStayBesideTheExecutableOnlyWhereTheUserMayWri
     QTest::newRow("installed: no XDG_CONFIG_HOME") << "/usr/bin/quenbrix" << QStringList{} << ""
                                                    << "/home/ann"
                                                    << "/home/ann/.config/quenbrix/quenbrix.INI";
+    // Root may write everything: where the program was installed to, that must not count.
+    QTest::newRow("installed, run by root")
+        << "/usr/bin/quenbrix" << QStringList{"/usr/bin/", "/usr/bin/quenbrix.INI"} << ""
+        << "/root"
+        << "/root/.config/quenbrix/quenbrix.INI";
+    QTest::newRow("a copy outside the installed directory, run by root")
+        << "/usr/local/bin/quenbrix" << QStringList{"/usr/local/bin/"} << ""
+        << "/root"
+        << "/usr/local/bin/quenbrix.INI";
     QTest::newRow("a relative XDG_CONFIG_HOME is ignored") << "/usr/bin/quenbrix" << QStringList{} << "cfg"
                                                            << "/home/ann"
                                                            << "/home/ann/.config/quenbrix/quenbrix.INI";
@@ -96,8 +107,41 @@ void ProgramLocationsTest::SettingsStayBesideTheExecutableOnlyWhereTheUserMayWri
     // that root left beside the installed program would make every close fail.
     const PathSet mayWrite{ToSet(writable)};
     const ConfigHome env{xdgConfigHome.toStdString(), home.toStdString()};
-    QCOMPARE(QString::fromStdString(SettingsFilePath(executable.toStdString(), env, mayWrite.Test())),
-             expected);
+    QCOMPARE(
+        QString::fromStdString(SettingsFilePath(executable.toStdString(), "/usr/bin", env, mayWrite.Test())),
+        expected);
+}
+
+void ProgramLocationsTest::OpenStartsAtHomeWhereTheSettingsLiveWithTheUser_data() {
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("settingsFile");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("isHome");
+    QTest::newRow("installed") << "/usr/bin/quenbrix"
+                               << "/home/ann/.config/quenbrix/quenbrix.INI"
+                               << "/home/ann"
+                               << "/home/ann/" << true;
+    QTest::newRow("a portable copy keeps its directory") << "/opt/q/quenbrix"
+                                                         << "/opt/q/quenbrix.INI"
+                                                         << "/home/ann"
+                                                         << "/opt/q/" << false;
+    QTest::newRow("no home to go to") << "/usr/bin/quenbrix"
+                                      << "/cfg/quenbrix/quenbrix.INI"
+                                      << ""
+                                      << "/usr/bin/" << false;
+}
+
+void ProgramLocationsTest::OpenStartsAtHomeWhereTheSettingsLiveWithTheUser() {
+    QFETCH(QString, executable);
+    QFETCH(QString, settingsFile);
+    QFETCH(QString, home);
+    QFETCH(QString, expected);
+    QFETCH(bool, isHome);
+    const DefaultStartDirectory start = StartDirectoryFor(
+        executable.toStdString(), settingsFile.toStdString(), ConfigHome{"/cfg", home.toStdString()});
+    QCOMPARE(QString::fromStdString(start.path), expected);
+    QCOMPARE(start.home, isHome);
 }
 
 void ProgramLocationsTest::HelpIsFoundBesideTheExecutableOrInItsShareDirectory_data() {
@@ -144,7 +188,7 @@ void ProgramLocationsTest::ADirectoryThatCannotBeMadeStillGivesTheSaveError() {
     QVERIFY(f.Form().isVisible());
     QCOMPARE(f.dialogs.asked,
              QStringList{QString::fromStdString(
-                 "error: Quenbrix: a UUE Decoder for Windows | "
+                 "error: Quenbrix | "
                  "Unable to write to " +
                  f.iniFileName + ".\n\nClose the window again to quit without saving the settings.")});
 }
