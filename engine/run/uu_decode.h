@@ -30,9 +30,10 @@ struct DecodeEnv {
 
 // What a run does when a member's output name is taken.
 enum class ExistingOutput {
-    // The view's save question decides: a confirmed name replaces whatever stands there, a refusal
-    // skips the member and keeps the entry. A confirmed name whose entry cannot be removed (a
-    // directory among them) is kept: the member is skipped with a message and the run goes on.
+    // The view's question (AskExistingFile) decides: skip, replace, rename, or a confirmed name, which
+    // replaces whatever stands there; a refusal skips the member and keeps the entry. A confirmed name
+    // whose entry cannot be removed (a directory among them) is kept: the member is skipped with a
+    // message and the run goes on.
     Ask,
     // The member is skipped and the entry kept, without a question; a notice names the entry.
     Skip,
