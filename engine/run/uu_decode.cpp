@@ -91,7 +91,8 @@ private:
         m_env.view.ShowMessage(text);
         m_viewTime += Since(then);
     }
-    ExistingFileAnswer AskExistingFile(std::string_view filter, std::string_view path, std::string_view renamed) {
+    ExistingFileAnswer AskExistingFile(std::string_view filter, std::string_view path,
+                                       std::string_view renamed) {
         const std::int64_t then = Now();
         ExistingFileAnswer answer = m_env.view.AskExistingFile(filter, path, renamed);
         m_viewTime += Since(then);

@@ -161,8 +161,8 @@ TEST(CliOptions, NoticesTellOfFilesWithoutMembersAndOfMembersWithoutAnEndLine) {
     const auto unended = [](const std::string& name) { return EncodeMemberWithoutEnd(name, "data"); };
     struct Case {
         const char* label;
-        std::vector<std::string> inputs;  // one.uue, two.uue, ...
-        std::string err;                  // IN/ stands for the input directory
+        std::vector<std::string> inputs;   // one.uue, two.uue, ...
+        std::string err;                   // IN/ stands for the input directory
         std::vector<std::string> written;  // each input's member lines, IN/ likewise
     };
     const std::vector<Case> cases = {

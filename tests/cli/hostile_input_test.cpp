@@ -153,7 +153,8 @@ TEST_F(HostileInput, MemberNamesNeverLeaveTheOutputDirectoryNorMakeHiddenFilesIn
             EXPECT_EQ(run.err, "");
             EXPECT_EQ(run.status, 0);
             const std::string& file = longNames ? c.longFile : c.dosFile;
-            EXPECT_EQ(run.out, EmptyStatisticsText(WrittenLine(box.out + file, 8 + std::string(c.label).size())));
+            EXPECT_EQ(run.out,
+                      EmptyStatisticsText(WrittenLine(box.out + file, 8 + std::string(c.label).size())));
             ExpectOnly(box, before, {file});
             EXPECT_EQ(ReadFile(box.out + file), "data of " + std::string(c.label));
         }
@@ -230,8 +231,9 @@ TEST_F(HostileInput, WhateverStandsAtTheOutputPathIsKeptUnlessTheUserOrAnOptionR
         }
         EXPECT_EQ(run.err, err);
         EXPECT_EQ(run.status, c.written.empty() ? 1 : 0);
-        EXPECT_EQ(run.out, EmptyStatisticsText((c.written.empty() ? "" : WrittenLine(box.out + c.written, 11)) +
-                                               WrittenLine(box.out + "next.uud", 4)));
+        EXPECT_EQ(run.out,
+                  EmptyStatisticsText((c.written.empty() ? "" : WrittenLine(box.out + c.written, 11)) +
+                                      WrittenLine(box.out + "next.uud", 4)));
         // The run goes on after a member it skipped.
         std::set<std::string> created = {"next.uud"};
         std::set<std::string> replaced;

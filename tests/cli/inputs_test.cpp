@@ -158,7 +158,8 @@ TEST(JoinedInput, StandardInputCanBeAPartAndAMissingPartIsReportedWithoutStoppin
             RunCliInMemory({"--join", dir / "part1.uue", dir / "part2.uue", dir / "part3.uue"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "File: " + dir / "part2.uue" + " not Found.\n");
-        EXPECT_EQ(run.out, EmptyStatisticsText(WrittenLine(dir / "posting.bin", posting.payload.size() - 45 * 100)));
+        EXPECT_EQ(run.out,
+                  EmptyStatisticsText(WrittenLine(dir / "posting.bin", posting.payload.size() - 45 * 100)));
         // The member holds what the parts that were there carry.
         EXPECT_TRUE(ReadFile(dir / "posting.bin") ==
                     posting.payload.substr(0, 45 * 99) + posting.payload.substr(45 * 199));

@@ -637,9 +637,9 @@ std::vector<std::string> Breakdown(std::int64_t nanos) {
 TEST(UUDecode, ReadAndWriteTimesAreTheBlockReadsAndWritesAndTheDecodeTimeIsTheRestButTheUsersAnswers) {
     // Two members of more than a block each, in an input of several blocks; the first member's name is
     // taken and the user takes 7 s to confirm another one. The run's own lookups (of the input, of the
-    // free numbered name the question offers and of the confirmed name) stand for its own work: the only time that is neither reading, nor writing,
-    // nor the user's. A block read or write timed as decoding, or the user's answer counted as any of
-    // the three, makes a sum wrong.
+    // free numbered name the question offers and of the confirmed name) stand for its own work: the only time
+    // that is neither reading, nor writing, nor the user's. A block read or write timed as decoding, or the
+    // user's answer counted as any of the three, makes a sum wrong.
     TempDir dir;
     WriteFile(dir / "in.uue", EncodeMember("a.bin", RandomBytes(50000, 30)) +
                                   GnuUuencode("b.bin", RandomBytes(70000, 31), true));
