@@ -93,6 +93,12 @@ void FileNameBytesTest::FileUrlsGiveTheBytesOfTheirNames() {
     QFETCH(QByteArray, url);
     QFETCH(QByteArray, name);
     QCOMPARE(NameFromFileUrl(QUrl::fromEncoded(url)), Bytes(name));
+    if (!name.isEmpty()) {
+        // And back: the URL the desktop is given names the same bytes.
+        const QUrl made = FileUrlOfName(Bytes(name));
+        QVERIFY(made.isLocalFile());
+        QCOMPARE(NameFromFileUrl(made), Bytes(name));
+    }
 }
 
 // The default path: for names that are UTF-8, the bytes are exactly what the window took before, the
