@@ -53,9 +53,14 @@ int main(int argc, char** argv) {
     quenbrix::WidgetDialogHost dialogs;
     quenbrix::SystemClock clock;
     quenbrix::SystemDesktop desktop;
-    const quenbrix::ShellEnv env{dialogs,        clock,        quenbrix::DefaultFileSystem(),
-                                 quenbrix::DefaultIniFileSystem(), desktop,  files.helpFile,
-                                 settingsFile,   files.startDirectory};
+    const quenbrix::ShellEnv env{dialogs,
+                                 clock,
+                                 quenbrix::DefaultFileSystem(),
+                                 quenbrix::DefaultIniFileSystem(),
+                                 desktop,
+                                 files.helpFile,
+                                 settingsFile,
+                                 files.startDirectory};
     // The names as the bytes they are, not as QApplication::arguments(), whose texts lose every byte that
     // is not UTF-8. QApplication has taken its own options out of argv by now.
     quenbrix::Program program(env, std::vector<std::string>(argv + 1, argv + argc));

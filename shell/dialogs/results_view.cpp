@@ -21,7 +21,8 @@ namespace {
 constexpr int kPathRole = Qt::UserRole;
 
 QString SizeText(std::int64_t bytes) {
-    return bytes == 1 ? QStringLiteral("1 byte") : QLocale().toString(static_cast<qlonglong>(bytes)) + " bytes";
+    return bytes == 1 ? QStringLiteral("1 byte")
+                      : QLocale().toString(static_cast<qlonglong>(bytes)) + " bytes";
 }
 
 }  // namespace

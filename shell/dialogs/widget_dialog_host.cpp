@@ -63,7 +63,7 @@ std::optional<QUrl> WidgetDialogHost::AskSaveName(const QString& title, const QS
 }
 
 ExistingFileReply WidgetDialogHost::AskExistingFile(const QString& caption, const QString& text,
-                                                   const QString& detail, const QString& renamed) {
+                                                    const QString& detail, const QString& renamed) {
     using Action = ExistingFileAnswer::Action;
     QMessageBox box(QMessageBox::Question, caption, text);
     box.setTextFormat(Qt::PlainText);
@@ -74,7 +74,8 @@ ExistingFileReply WidgetDialogHost::AskExistingFile(const QString& caption, cons
     renameText.replace(QLatin1Char('&'), QStringLiteral("&&"));
     const std::pair<QPushButton*, Action> buttons[] = {
         {box.addButton(QStringLiteral("&Replace"), QMessageBox::DestructiveRole), Action::Replace},
-        {box.addButton(QStringLiteral("Re&name (%1)").arg(renameText), QMessageBox::AcceptRole), Action::Rename},
+        {box.addButton(QStringLiteral("Re&name (%1)").arg(renameText), QMessageBox::AcceptRole),
+         Action::Rename},
         {box.addButton(QStringLiteral("&Skip"), QMessageBox::RejectRole), Action::Skip},
         {box.addButton(QStringLiteral("Save &as..."), QMessageBox::ActionRole), Action::SaveAs},
     };

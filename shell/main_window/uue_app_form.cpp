@@ -24,6 +24,7 @@
 #include "dialogs/outer_size.h"
 #include "dialogs/place_beside.h"
 #include "dialogs/results_view.h"
+#include "io/path_parts.h"
 #include "main_window/empty_list_hint.h"
 #include "main_window/expand_directories.h"
 #include "main_window/gauge.h"
@@ -33,7 +34,6 @@
 #include "platform/executable_paths.h"
 #include "platform/file_name_bytes.h"
 #include "platform/program_title.h"
-#include "io/path_parts.h"
 #include "run/uu_decode.h"
 #include "settings_store.h"
 #include "ui_uue_app_form.h"
@@ -340,8 +340,9 @@ void TUUeAppForm::UUDecode(const std::string& fileName) {
     // Qualified: inside the window its own UUDecode, which hands the engine one queued file, hides it.
     quenbrix::UUDecode(fileName, outputDir, DecodeEnv{*this, m_env.clock, m_env.files}, RunOptions(m_output));
     const InputResult& done = m_results.Inputs().back();
-    ShowStatusText(ShownText(FileNamePart(fileName)) + ": " +
-                   ResultsSummary(static_cast<int>(done.files.size()), static_cast<int>(done.problems.size())));
+    ShowStatusText(
+        ShownText(FileNamePart(fileName)) + ": " +
+        ResultsSummary(static_cast<int>(done.files.size()), static_cast<int>(done.problems.size())));
     if (m_resultsView->isVisible()) {
         m_resultsView->SetResults(m_results);
     }
@@ -589,7 +590,8 @@ void TUUeAppForm::LayOut() {
     m_ui->SpeedPanel->setGeometry(0, 0, client.width(), m_ui->SpeedPanel->height());
     const int barHeight = m_ui->StatusBar->height();
     m_ui->StatusBar->setGeometry(0, client.height() - barHeight, client.width(), barHeight);
-    m_resultsLink->move(client.width() - m_resultsLink->width() - 6, (barHeight - m_resultsLink->height()) / 2);
+    m_resultsLink->move(client.width() - m_resultsLink->width() - 6,
+                        (barHeight - m_resultsLink->height()) / 2);
 
     const QSize added = (frameGeometry().size() - m_defaultOuter).expandedTo(QSize(0, 0));
     const QRect queue = m_laidOut.value(m_ui->Lb_FilestoProcess);

@@ -222,9 +222,9 @@ void FileQueueTest::EmptyQueueShowsAHintWhileNothingIsQueued() {
     const QString input = f.WriteInput("in.uue", "out.bin", "new");
     QLabel* hint = nullptr;
     bool shownDuringTheBatch = true;
-    f.dialogs.saveAnswers.push_back([&]() -> std::optional<QString> {
+    f.dialogs.existingAnswers.push_back([&] {
         shownDuringTheBatch = hint->isVisible();
-        return std::nullopt;
+        return ExistingFileReply{};
     });
     f.Create({input});
     const QListWidget* queue = f.Find<QListWidget>("Lb_FilestoProcess");
@@ -268,11 +268,11 @@ void FileQueueTest::CloseDuringABatchEndsTheProgramWhenTheBatchEnds() {
     bool visibleAtSecondFile = false;
     bool savedAtSecondFile = false;
     QString statusAtSecondFile;
-    f.dialogs.saveAnswers.push_back([&]() -> std::optional<QString> {
+    f.dialogs.existingAnswers.push_back([&] {
         visibleAtSecondFile = f.Form().isVisible();
         savedAtSecondFile = Exists(f.iniFileName);
         statusAtSecondFile = f.StatusBarText();
-        return f.Path("second.bin");
+        return ExistingFileReply{ExistingFileAnswer::Action::Replace};
     });
     f.Create({first, second});
     QMetaObject::invokeMethod(&f.Form(), &QWidget::close, Qt::QueuedConnection);
@@ -282,8 +282,9 @@ void FileQueueTest::CloseDuringABatchEndsTheProgramWhenTheBatchEnds() {
     QVERIFY(visibleAtSecondFile);
     QVERIFY(savedAtSecondFile);
     // The status bar says so, before each of the run's own texts.
-    QCOMPARE(statusAtSecondFile, QStringLiteral("Will close when the batch is done. Decoding: first.bin"));
-    QCOMPARE(f.StatusBarText(), QStringLiteral("Will close when the batch is done. Decoding: second.bin"));
+    QCOMPARE(statusAtSecondFile,
+             QStringLiteral("Will close when the batch is done. first.uue: 1 file written"));
+    QCOMPARE(f.StatusBarText(), QStringLiteral("Will close when the batch is done. 2 files written"));
     QVERIFY(f.Queue().isEmpty());
     QCOMPARE(ReadFile(f.dir / "second.bin"), std::string("new"));
     QVERIFY(f.dialogs.AllAnswersUsed());

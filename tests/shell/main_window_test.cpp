@@ -188,11 +188,11 @@ void MainWindowTest::MenusCarryTheirCaptionsShortcutsAndSeparator() {
     f.Create();
     QCOMPARE(ActionTexts(f.Find<QMenuBar>("MainMenu")), (QStringList{"&File", "&Help"}));
     const QMenu* file = f.Find<QMenu>("FileMenu");
-    QCOMPARE(ActionTexts(file), (QStringList{"&Open...", "&Preferences...", "-", "E&xit"}));
-    QCOMPARE(file->actions().at(2)->objectName(), QStringLiteral("N1"));
+    QCOMPARE(ActionTexts(file), (QStringList{"&Open...", "&Results...", "&Preferences...", "-", "E&xit"}));
+    QCOMPARE(file->actions().at(3)->objectName(), QStringLiteral("N1"));
     QCOMPARE(ActionTexts(f.Find<QMenu>("Help1")), (QStringList{"Contents", "&About..."}));
-    for (const auto& [name, keys] :
-         {std::pair{"ExitItem", "Alt+X"}, std::pair{"OpenItem", "Ctrl+O"}, std::pair{"Contents1", "F1"}}) {
+    for (const auto& [name, keys] : {std::pair{"ExitItem", "Alt+X"}, std::pair{"OpenItem", "Ctrl+O"},
+                                     std::pair{"ResultsItem", "Ctrl+R"}, std::pair{"Contents1", "F1"}}) {
         QCOMPARE(f.Find<QAction>(name)->shortcut().toString(QKeySequence::NativeText),
                  QString::fromLatin1(keys));
     }
@@ -240,6 +240,9 @@ void MainWindowTest::MenuHintsReachTheStatusBarOnlyWhenTheHintChanges() {
     QTRY_VERIFY(file->isVisible());
     QCOMPARE(file->activeAction(), f.Find<QAction>("OpenItem"));
     QCOMPARE(f.StatusBarText(), QStringLiteral("Open a file"));
+    QTest::keyClick(file, Qt::Key_Down);
+    QCOMPARE(file->activeAction(), f.Find<QAction>("ResultsItem"));
+    QCOMPARE(f.StatusBarText(), QStringLiteral("Show the files the last batch wrote and its problems"));
     QTest::keyClick(file, Qt::Key_Down);
     QCOMPARE(file->activeAction(), f.Find<QAction>("PReferences1"));
     QCOMPARE(f.StatusBarText(), QString());
@@ -390,7 +393,7 @@ void MainWindowTest::ARunShowsItsProgressAndStatisticsOnTheWidgets() {
     QCOMPARE(f.Find<Gauge>("GaugeProcess")->Text(), QStringLiteral("100%"));
     QCOMPARE(f.Find<Gauge>("GaugeProcess")->MaxValue(), static_cast<std::int64_t>(QFileInfo(input).size()));
     QCOMPARE(f.Find<QLabel>("lb_estimated")->text(), QStringLiteral("00:00:00"));
-    QCOMPARE(f.StatusBarText(), QStringLiteral("Decoding: pic.gif"));
+    QCOMPARE(f.StatusBarText(), QStringLiteral("1 file written"));
     // A label takes the width of each new text.
     const QLabel* elapsed = f.Find<QLabel>("lb_elapsed");
     QCOMPARE(elapsed->width(), elapsed->fontMetrics().horizontalAdvance(elapsed->text()));
@@ -443,7 +446,7 @@ void MainWindowTest::AFifoIsReadToItsEndAndShowsTheBytesRead() {
     QVERIFY(ReadFile(f.dir / "pic.gif") == RandomBytes(30000, 8));
     QCOMPARE(f.Find<Gauge>("GaugeProcess")->Text(), QString::number(member.size()) + " bytes read");
     QCOMPARE(f.Find<QLabel>("lb_estimated")->text(), QString());
-    QCOMPARE(f.StatusBarText(), QStringLiteral("Decoding: pic.gif"));
+    QCOMPARE(f.StatusBarText(), QStringLiteral("1 file written"));
     QVERIFY(f.dialogs.asked.isEmpty());
 }
 
@@ -461,16 +464,20 @@ void MainWindowTest::ExistingOutputAsksWithTheFixedTitleFilterAndProposal() {
     const std::string bytes = RandomBytes(300, 8);
     WriteFile(f.dir / "PICTURE.ZIP", "keep me");
     const QString input = f.WriteInput("in.uue", "PICTURE.ZIP", bytes);
+    f.dialogs.AnswerExisting(ExistingFileAnswer::Action::SaveAs);
     f.dialogs.AnswerSave(f.Path("other.zip"));
     f.Create({input});
     f.Show();
     QTRY_VERIFY(f.Queue().isEmpty());
-    QCOMPARE(f.dialogs.asked, QStringList{"save: File Exists, select name to save file as: |  | *.ZIP|All "
-                                          "Files | *.* | " +
-                                          f.Path("PICTURE.ZIP")});
+    // Save as... in the question leads to the save dialog.
+    QCOMPARE(f.dialogs.asked,
+             (QStringList{"exists: Quenbrix | PICTURE.ZIP exists. | In " + f.Path("") + " | PICTUR~1.ZIP",
+                          "save: File Exists, select name to save file as: |  | *.ZIP|All "
+                          "Files | *.* | " +
+                              f.Path("PICTURE.ZIP")}));
     QCOMPARE(ReadFile(f.dir / "PICTURE.ZIP"), std::string("keep me"));
     QCOMPARE(ReadFile(f.dir / "other.zip"), bytes);
-    QCOMPARE(f.StatusBarText(), QStringLiteral("Decoding: other.zip"));
+    QCOMPARE(f.LastBatchFiles(), QStringList{f.Path("other.zip") + " 300"});
     QVERIFY(f.dialogs.AllAnswersUsed());
 }
 
@@ -484,14 +491,17 @@ void MainWindowTest::ARelativeInputIsAskedAboutUnderTheFullNameOfItsMember() {
     QVERIFY(QDir::setCurrent(QString::fromStdString(f.dir.path())));
     QVERIFY(QDir().mkdir("sub"));
     QVERIFY(QDir::setCurrent("sub"));
+    f.dialogs.AnswerExisting(ExistingFileAnswer::Action::SaveAs);
     f.dialogs.AnswerSave(f.Path("other.zip"));
     f.Create({"../in.uue"});
     f.Show();
     QTRY_VERIFY(f.Queue().isEmpty());
     QDir::setCurrent(before);
-    QCOMPARE(f.dialogs.asked, QStringList{"save: File Exists, select name to save file as: |  | *.ZIP|All "
-                                          "Files | *.* | " +
-                                          f.Path("sub") + "/../PICTURE.ZIP"});
+    QCOMPARE(f.dialogs.asked, (QStringList{"exists: Quenbrix | PICTURE.ZIP exists. | In " + f.Path("sub") +
+                                               "/../ | PICTUR~1.ZIP",
+                                           "save: File Exists, select name to save file as: |  | *.ZIP|All "
+                                           "Files | *.* | " +
+                                               f.Path("sub") + "/../PICTURE.ZIP"}));
     QCOMPARE(ReadFile(f.dir / "other.zip"), std::string("new"));
     QVERIFY(f.dialogs.AllAnswersUsed());
 }
@@ -505,11 +515,11 @@ void MainWindowTest::OpenIsDisabledWithItsGreyedGlyphDuringABatch() {
     bool itemEnabled = true;
     bool buttonEnabled = true;
     QImage shownGlyph;
-    f.dialogs.saveAnswers.push_back([&]() -> std::optional<QString> {
+    f.dialogs.existingAnswers.push_back([&] {
         itemEnabled = openItem->isEnabled();
         buttonEnabled = openBtn->isEnabled();
         shownGlyph = openBtn->grab().toImage();
-        return std::nullopt;
+        return ExistingFileReply{};
     });
     f.Create({input});
     openItem = f.Find<QAction>("OpenItem");

@@ -55,22 +55,22 @@ private slots:
 void OutputChoicesTest::TheRunFollowsTheChoices_data() {
     QTest::addColumn<bool>("keepLongNames");
     QTest::addColumn<ExistingFileChoice>("existing");
-    QTest::addColumn<int>("questions");  // save questions asked (and cancelled)
+    QTest::addColumn<int>("questions");  // questions about the existing file asked (and answered Skip)
     QTest::addColumn<QString>("statusBar");
     QTest::addColumn<Files>("files");  // the directory afterwards, the input left out
     const Files kept = {{"longfile.txt", "long"}, {"picture.zip", "keep me"}};
-    QTest::newRow("ask first: the save question")
-        << false << ExistingFileChoice::AskFirst << 1 << "Skipping: picture.zip" << kept;
-    QTest::newRow("replace") << false << ExistingFileChoice::Replace << 0 << "Decoding: picture.zip"
+    QTest::newRow("ask first: the save question") << false << ExistingFileChoice::AskFirst << 1
+                                                  << "1 file written, 1 problem: see the status list" << kept;
+    QTest::newRow("replace") << false << ExistingFileChoice::Replace << 0 << "2 files written"
                              << Files{{"longfile.txt", "long"}, {"picture.zip", "new"}};
-    QTest::newRow("rename") << false << ExistingFileChoice::Rename << 0 << "Decoding: pictur~1.zip"
+    QTest::newRow("rename") << false << ExistingFileChoice::Rename << 0 << "2 files written"
                             << Files{{"longfile.txt", "long"},
                                      {"picture.zip", "keep me"},
                                      {"pictur~1.zip", "new"}};
     QTest::newRow("skip: no question")
-        << false << ExistingFileChoice::Skip << 0 << "Skipping: picture.zip" << kept;
+        << false << ExistingFileChoice::Skip << 0 << "1 file written, 1 problem: see the status list" << kept;
     QTest::newRow("long names, renamed")
-        << true << ExistingFileChoice::Rename << 0 << "Decoding: picture~1.zip"
+        << true << ExistingFileChoice::Rename << 0 << "2 files written"
         << Files{{"longfilename.txt", "long"}, {"picture.zip", "keep me"}, {"picture~1.zip", "new"}};
 }
 
@@ -85,7 +85,7 @@ void OutputChoicesTest::TheRunFollowsTheChoices() {
     WriteFile(f.dir / "in.uue",
               EncodeMember("longfilename.txt", "long") + EncodeMember("picture.zip", "new"));
     for (int i = 0; i < questions; ++i) {
-        f.dialogs.saveAnswers.push_back([]() -> std::optional<QString> { return {}; });  // Cancel
+        f.dialogs.AnswerExisting(ExistingFileAnswer::Action::Skip);
     }
     f.Create({f.Path("in.uue")});
     f.program->Output() = {keepLongNames, existing};

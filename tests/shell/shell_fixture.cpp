@@ -21,8 +21,8 @@ Program& ShellFixture::Create(const QStringList& arguments, FileSystem& files) {
 }
 
 Program& ShellFixture::Create(const std::vector<std::string>& arguments, FileSystem& files) {
-    const ShellEnv env{dialogs,  clock,       files,         DefaultIniFileSystem(), desktop,
-                       helpFile, iniFileName, startDirectory};
+    const ShellEnv env{dialogs, clock,    files,       DefaultIniFileSystem(),
+                       desktop, helpFile, iniFileName, startDirectory};
     program = std::make_unique<Program>(env, arguments);
     return *program;
 }
@@ -43,6 +43,16 @@ QStringList ShellFixture::Items(const char* listName) {
 
 QString ShellFixture::StatusBarText() {
     return Find<QLabel>("StatusBar")->text();
+}
+
+QStringList ShellFixture::LastBatchFiles() {
+    QStringList files;
+    for (const InputResult& input : Form().LastBatch().Inputs()) {
+        for (const WrittenFile& file : input.files) {
+            files << QString::fromStdString(file.path) + " " + QString::number(file.bytes);
+        }
+    }
+    return files;
 }
 
 QString ShellFixture::WriteInput(const std::string& name, const std::string& member,

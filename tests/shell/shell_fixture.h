@@ -57,6 +57,8 @@ struct ShellFixture {
     QStringList Queue() { return Items("Lb_FilestoProcess"); }
     QStringList StatusLines() { return Items("lb_Status"); }
     QString StatusBarText();
+    // The files that the last batch wrote, each as "PATH SIZE".
+    QStringList LastBatchFiles();
 
     // Writes a UUE file holding one member `member` with `bytes`; returns its full path.
     QString WriteInput(const std::string& name, const std::string& member, const std::string& bytes);
