@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QUrl>
@@ -63,6 +64,7 @@ std::string AbsoluteFileName(std::string_view name) {
 
 // Hints in the "short|long" form: the short part is the tooltip, the long part goes to the status bar.
 constexpr char kOpenBtnHint[] = "Open|";
+constexpr char kStopBtnHint[] = "Stop|";
 constexpr char kExitBtnHint[] = "Exit|";
 
 QString ShortHint(const QString& hint) {
@@ -126,15 +128,24 @@ TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, Outpu
     // The separator of the File menu, named like every other part of the menu.
     m_ui->FileMenu->insertSeparator(m_ui->ExitItem)->setObjectName(QStringLiteral("N1"));
     m_ui->OpenBtn->setIcon(Glyph(QStringLiteral("open")));
+    m_ui->StopBtn->setIcon(Glyph(QStringLiteral("stop")));
     m_ui->ExitBtn->setIcon(Glyph(QStringLiteral("exit")));
     m_ui->OpenBtn->setToolTip(ShortHint(kOpenBtnHint));
     m_ui->OpenBtn->setStatusTip(LongHint(kOpenBtnHint));
+    m_ui->StopBtn->setToolTip(ShortHint(kStopBtnHint));
+    m_ui->StopBtn->setStatusTip(LongHint(kStopBtnHint));
     m_ui->ExitBtn->setToolTip(ShortHint(kExitBtnHint));
     m_ui->ExitBtn->setStatusTip(LongHint(kExitBtnHint));
 
     connect(m_ui->OpenItem, &QAction::triggered, this, &TUUeAppForm::OpenItemClick);
     connect(m_ui->OpenBtn, &QToolButton::clicked, this, &TUUeAppForm::OpenItemClick);
+    connect(m_ui->StopItem, &QAction::triggered, this, &TUUeAppForm::StopItemClick);
+    connect(m_ui->StopBtn, &QToolButton::clicked, this, &TUUeAppForm::StopItemClick);
     connect(m_ui->ResultsItem, &QAction::triggered, this, &TUUeAppForm::ResultsItemClick);
+    auto* remove =
+        new QShortcut(QKeySequence::Delete, m_ui->Lb_FilestoProcess, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, &TUUeAppForm::RemoveQueuedClick);
+    SetDecodingCommands(false);
     connect(m_ui->PReferences1, &QAction::triggered, this, &TUUeAppForm::Preferences1Click);
     connect(m_ui->ExitItem, &QAction::triggered, this, &TUUeAppForm::ExitItemClick);
     connect(m_ui->ExitBtn, &QToolButton::clicked, this, &TUUeAppForm::ExitItemClick);
@@ -369,6 +380,23 @@ void TUUeAppForm::OpenItemClick() {
     });
 }
 
+void TUUeAppForm::StopItemClick() {
+    if (m_decoding) {
+        m_stopRequested = true;
+    }
+}
+
+void TUUeAppForm::RemoveQueuedClick() {
+    // The file being decoded is the first one; the run holds it open.
+    const int first = m_decoding ? 1 : 0;
+    QListWidget* queue = m_ui->Lb_FilestoProcess;
+    for (int row = queue->count() - 1; row >= first; --row) {
+        if (queue->item(row)->isSelected()) {
+            delete queue->takeItem(row);
+        }
+    }
+}
+
 void TUUeAppForm::Preferences1Click() {
     Guarded([this] {
         if (m_optionsDialog != nullptr) {
@@ -415,28 +443,31 @@ void TUUeAppForm::WMDecodeList() {
         return;
     }
     m_decoding = true;
+    m_stopRequested = false;
     // A nested batch would decode again the very file that this one is still writing.
-    SetOpenEnabled(false);
+    SetDecodingCommands(true);
     m_resultsLink->hide();
     Guarded([this] {
         m_ui->lb_Status->clear();
         m_results.Clear();
         m_existingForTheBatch.reset();
-        while (m_ui->Lb_FilestoProcess->count() > 0) {
+        while (m_ui->Lb_FilestoProcess->count() > 0 && !m_stopRequested) {
             UUDecode(QueuedName(0));
             delete m_ui->Lb_FilestoProcess->takeItem(0);
         }
     });
     m_progress->Show();  // what the last run left, even one that an error cut short
     if (!m_results.Empty()) {
-        ShowStatusText(ResultsSummary(m_results.FileCount(), m_results.ProblemCount()));
+        const QString summary = ResultsSummary(m_results.FileCount(), m_results.ProblemCount());
+        ShowStatusText(m_stopRequested ? QStringLiteral("Stopped: ") + summary : summary);
         m_resultsLink->show();
     }
     if (m_resultsView->isVisible()) {
         m_resultsView->SetResults(m_results);
     }
-    SetOpenEnabled(true);
+    SetDecodingCommands(false);
     m_decoding = false;
+    m_stopRequested = false;
     if (m_closing == Closing::AfterBatch) {
         m_closing = Closing::Now;
         close();
@@ -622,9 +653,11 @@ void TUUeAppForm::KeepOnAScreen() {
     move(OntoScreens(frameGeometry(), screens));
 }
 
-void TUUeAppForm::SetOpenEnabled(bool enabled) {
-    m_ui->OpenItem->setEnabled(enabled);
-    m_ui->OpenBtn->setEnabled(enabled);
+void TUUeAppForm::SetDecodingCommands(bool decoding) {
+    m_ui->OpenItem->setEnabled(!decoding);
+    m_ui->OpenBtn->setEnabled(!decoding);
+    m_ui->StopItem->setEnabled(decoding);
+    m_ui->StopBtn->setEnabled(decoding);
 }
 
 void TUUeAppForm::Guarded(const std::function<void()>& handler) {

@@ -119,6 +119,8 @@ public:
     void MemberWritten(std::string_view path, std::int64_t bytes) override;
     void ProcessMessages() override;
     void RestoreIfMinimised() override;
+    // True once Stop was given during the batch.
+    bool StopRequested() override { return m_stopRequested; }
 
     // Decodes one input file into the directory that DeCodeToDir names, named and written as the
     // output choices say. Its block in the status list starts with a line that names it; when it is
@@ -135,6 +137,11 @@ public:
 public slots:
     // File, Open...: replaces the queue with the chosen files and decodes them; a cancel changes nothing.
     void OpenItemClick();
+    // File, Stop; Escape; the Stop button, while a batch runs: the run stops at its next turn (the
+    // member it was writing is removed) and the batch ends with it; the files after it stay queued.
+    void StopItemClick();
+    // Delete in the queue: removes the chosen files from it, but never the one being decoded.
+    void RemoveQueuedClick();
     // File, Preferences...
     void Preferences1Click();
     // File, Exit; Alt+X; the Exit button.
@@ -187,7 +194,8 @@ private:
     // when the file cannot be written, which then stays as it was (see SettingsStore::Save).
     void SaveSettings();
     void PostDecodeList();
-    void SetOpenEnabled(bool enabled);
+    // Open is offered between batches, Stop during one.
+    void SetDecodingCommands(bool decoding);
     // The tool bar and the status bar span the client area; whatever the window has beyond its default
     // size goes to the lists (in the ratio of their default widths) and the gauge, and the labels keep
     // their places below the lists. A window smaller than its default cuts the layout off instead.
@@ -229,6 +237,7 @@ private:
     // The status bar's text without the closing note.
     QString m_statusText;
     bool m_decoding = false;
+    bool m_stopRequested = false;
     bool m_decodePosted = false;
 
     // How far closing the window has come.

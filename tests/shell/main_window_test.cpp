@@ -188,11 +188,13 @@ void MainWindowTest::MenusCarryTheirCaptionsShortcutsAndSeparator() {
     f.Create();
     QCOMPARE(ActionTexts(f.Find<QMenuBar>("MainMenu")), (QStringList{"&File", "&Help"}));
     const QMenu* file = f.Find<QMenu>("FileMenu");
-    QCOMPARE(ActionTexts(file), (QStringList{"&Open...", "&Results...", "&Preferences...", "-", "E&xit"}));
-    QCOMPARE(file->actions().at(3)->objectName(), QStringLiteral("N1"));
+    QCOMPARE(ActionTexts(file),
+             (QStringList{"&Open...", "&Stop", "&Results...", "&Preferences...", "-", "E&xit"}));
+    QCOMPARE(file->actions().at(4)->objectName(), QStringLiteral("N1"));
     QCOMPARE(ActionTexts(f.Find<QMenu>("Help1")), (QStringList{"Contents", "&About..."}));
-    for (const auto& [name, keys] : {std::pair{"ExitItem", "Alt+X"}, std::pair{"OpenItem", "Ctrl+O"},
-                                     std::pair{"ResultsItem", "Ctrl+R"}, std::pair{"Contents1", "F1"}}) {
+    for (const auto& [name, keys] :
+         {std::pair{"ExitItem", "Alt+X"}, std::pair{"OpenItem", "Ctrl+O"}, std::pair{"StopItem", "Esc"},
+          std::pair{"ResultsItem", "Ctrl+R"}, std::pair{"Contents1", "F1"}}) {
         QCOMPARE(f.Find<QAction>(name)->shortcut().toString(QKeySequence::NativeText),
                  QString::fromLatin1(keys));
     }
@@ -258,7 +260,8 @@ void MainWindowTest::ToolButtonsShowTheShortHintAsTooltipOnly() {
     ShellFixture f;
     f.Create();
     f.Show();
-    for (const auto& [name, tip] : {std::pair{"OpenBtn", "Open"}, std::pair{"ExitBtn", "Exit"}}) {
+    for (const auto& [name, tip] :
+         {std::pair{"OpenBtn", "Open"}, std::pair{"StopBtn", "Stop"}, std::pair{"ExitBtn", "Exit"}}) {
         QToolButton* button = f.Find<QToolButton>(name);
         QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(button, &help);
@@ -334,9 +337,10 @@ void MainWindowTest::EveryControlHasAnAccessibleName() {
     ShellFixture f;
     f.Create();
     const std::pair<const char*, const char*> names[] = {
-        {"SpeedPanel", "Tool bar"},     {"OpenBtn", "Open"},          {"ExitBtn", "Exit"},
-        {"Lb_FilestoProcess", "Queue"}, {"lb_Status", "Status list"}, {"GaugeProcess", "Progress"},
-        {"StatusBar", "Status bar"},    {"Label1", "Elapsed:"},       {"lb_elapsed", "00:00:00"},
+        {"SpeedPanel", "Tool bar"},   {"OpenBtn", "Open"},          {"StopBtn", "Stop"},
+        {"ExitBtn", "Exit"},          {"ResultsLink", "Results"},   {"Lb_FilestoProcess", "Queue"},
+        {"lb_Status", "Status list"}, {"GaugeProcess", "Progress"}, {"StatusBar", "Status bar"},
+        {"Label1", "Elapsed:"},       {"lb_elapsed", "00:00:00"},
     };
     for (const auto& [object, name] : names) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(f.Find<QWidget>(object));
