@@ -59,6 +59,7 @@ private slots:
     void DroppedDirectoryQueuesItsRegularFilesSortedByName();
     void EmptyQueueShowsAHintWhileNothingIsQueued();
     void DropDuringARunIsDecodedByTheRunningBatch();
+    void DeleteTakesTheChosenFilesOutOfTheQueueButNeverTheOneBeingDecoded();
     void CloseDuringABatchEndsTheProgramWhenTheBatchEnds();
     void UncaughtErrorShowsTheErrorBoxAndKeepsTheRestOfTheQueue();
 };
@@ -258,6 +259,33 @@ void FileQueueTest::DropDuringARunIsDecodedByTheRunningBatch() {
     // One batch: the running file was not decoded a second time, and the list was not cleared between.
     QCOMPARE(f.StatusLines(), ExpectedStatusLines({running, late}));
     QVERIFY(f.dialogs.asked.isEmpty());
+}
+
+void FileQueueTest::DeleteTakesTheChosenFilesOutOfTheQueueButNeverTheOneBeingDecoded() {
+    ShellFixture f;
+    WriteFile(f.dir / "a.bin", "old");
+    const QStringList files = {f.WriteInput("a.uue", "a.bin", "new"), f.WriteInput("b.uue", "b.bin", "b"),
+                               f.WriteInput("c.uue", "c.bin", "c"), f.WriteInput("d.uue", "d.bin", "d")};
+    QStringList queueAfterDelete;
+    // While a.uue waits for the question about a.bin: everything chosen but c.uue, then Delete.
+    f.dialogs.existingAnswers.push_back([&] {
+        QListWidget* queue = f.Find<QListWidget>("Lb_FilestoProcess");
+        queue->setFocus();
+        queue->selectAll();
+        queue->item(2)->setSelected(false);
+        QTest::keyClick(queue, Qt::Key_Delete);
+        queueAfterDelete = f.Queue();
+        return ExistingFileReply{};
+    });
+    f.Create(files);
+    f.Show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.Form()));
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QCOMPARE(queueAfterDelete, (QStringList{files[0], files[2]}));
+    QVERIFY(!Exists(f.dir / "b.bin"));
+    QVERIFY(Exists(f.dir / "c.bin"));
+    QVERIFY(!Exists(f.dir / "d.bin"));
+    QVERIFY(f.dialogs.AllAnswersUsed());
 }
 
 void FileQueueTest::CloseDuringABatchEndsTheProgramWhenTheBatchEnds() {
