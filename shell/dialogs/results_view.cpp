@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTreeWidgetItemIterator>
 
 #include "dialogs/place_beside.h"
 #include "io/path_parts.h"
@@ -75,6 +76,13 @@ void ResultsView::SetResults(const BatchResults& results) {
         }
     }
     tree->expandAll();
+    // The first file written is chosen, so that Enter or Open File opens it at once.
+    for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
+        if (!(*it)->data(0, kPathRole).toByteArray().isEmpty()) {
+            tree->setCurrentItem(*it);
+            break;
+        }
+    }
     m_ui->SummaryLabel->setText(ResultsSummary(results.FileCount(), results.ProblemCount()));
     m_ui->FailureLabel->hide();
     UpdateButtons();

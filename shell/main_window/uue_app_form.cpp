@@ -29,6 +29,7 @@
 #include "main_window/empty_list_hint.h"
 #include "main_window/expand_directories.h"
 #include "main_window/gauge.h"
+#include "main_window/lines_fit_width.h"
 #include "main_window/newest_item_in_view.h"
 #include "main_window/outline.h"
 #include "main_window/progress_display.h"
@@ -166,8 +167,9 @@ TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, Outpu
     m_resultsLink->adjustSize();
     m_resultsLink->hide();
     connect(m_resultsLink, &QLabel::linkActivated, this, &TUUeAppForm::ResultsItemClick);
-    // A path in a narrow list is more use with both of its ends than with only its start.
-    m_ui->lb_Status->setTextElideMode(Qt::ElideMiddle);
+    FitLinesToWidth(*m_ui->lb_Status);
+    // The warning sign of a problem's line fits the line's height.
+    m_ui->lb_Status->setIconSize(QSize(12, 12));
     // Which list the keys act on, and where dragged files will go.
     for (QWidget* list : std::initializer_list<QWidget*>{m_ui->Lb_FilestoProcess, m_ui->lb_Status}) {
         new Outline(*list, Outline::Shows::WhileFocused, 2, false);

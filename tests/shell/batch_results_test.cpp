@@ -164,6 +164,8 @@ void BatchResultsTest::TheResultsViewListsWhatEachInputWroteUnderItsFullPathAndO
                                  "  " + QString::fromStdString(KeptEntryMessage(f.dir / "b.bin")),
                              }));
     QCOMPARE(view.findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(), ResultsSummary(2, 3));
+    // The first file written is chosen, ready to be opened.
+    QCOMPARE(view.ChosenFile(), f.dir / "pic.gif");
 
     // Open File and Open Folder act on a file only, through the desktop.
     auto* openFile = view.findChild<QPushButton*>(QStringLiteral("OpenFileBtn"));
