@@ -17,6 +17,7 @@
 #include "io/file_system.h"
 #include "main_window/frame_pacer.h"
 #include "run/clock.h"
+#include "run/decode_batch.h"
 #include "run/decode_view.h"
 
 namespace Ui {
@@ -174,6 +175,9 @@ private:
     QString m_statusText;
     bool m_decoding = false;
     bool m_decodePosted = false;
+    // The files of the batch that runs (its queue, and what is dropped while it runs): no member may
+    // replace one of them.
+    DecodeBatch m_batch;
     // A close came during a batch and saved; the window closes when the batch ends.
     bool m_closeHeld = false;
     // The close held back by a batch has run its save already.
