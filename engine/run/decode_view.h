@@ -58,6 +58,11 @@ public:
 
     // Brings the program back from a minimised state; does nothing otherwise.
     virtual void RestoreIfMinimised() = 0;
+
+    // Whether the user asked the run to stop. Asked after each of the run's own ProcessMessages calls
+    // (its progress steps); once it answers true, the run removes the member it is writing, as an
+    // incomplete file, reads no more of its input and ends with its closing block.
+    virtual bool StopRequested() { return false; }
 };
 
 }  // namespace quenbrix

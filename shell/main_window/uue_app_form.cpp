@@ -266,7 +266,8 @@ void TUUeAppForm::UUDecode(const std::string& fileName) {
     const std::optional<std::string> outputDir =
         m_settings.DecodesBesideInput() ? std::nullopt : std::optional<std::string>(m_settings.DeCodeToDir);
     // Qualified: inside the window its own UUDecode, which hands the engine one queued file, hides it.
-    quenbrix::UUDecode(fileName, outputDir, DecodeEnv{*this, m_env.clock, m_env.files}, RunOptions(m_output));
+    quenbrix::UUDecode(fileName, outputDir, DecodeEnv{*this, m_env.clock, m_env.files, &m_batch},
+                       RunOptions(m_output));
 }
 
 // ---- commands ----
@@ -333,11 +334,15 @@ void TUUeAppForm::WMDecodeList() {
     SetOpenEnabled(false);
     Guarded([this] {
         m_ui->lb_Status->clear();
+        for (int row = 0; row < m_ui->Lb_FilestoProcess->count(); ++row) {
+            m_batch.AddInput(QueuedName(row));
+        }
         while (m_ui->Lb_FilestoProcess->count() > 0) {
             UUDecode(QueuedName(0));
             delete m_ui->Lb_FilestoProcess->takeItem(0);
         }
     });
+    m_batch = DecodeBatch();
     m_progress->Show();  // what the last run left, even one that an error cut short
     SetOpenEnabled(true);
     m_decoding = false;
@@ -363,6 +368,7 @@ void TUUeAppForm::AddToQueue(const std::vector<std::string>& names) {
         auto* item = new QListWidgetItem(ShownText(name));
         item->setData(Qt::UserRole, QByteArray::fromStdString(name));
         m_ui->Lb_FilestoProcess->addItem(item);
+        m_batch.AddInput(name);
     }
 }
 
