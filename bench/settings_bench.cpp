@@ -13,7 +13,7 @@
 namespace quenbrix {
 namespace {
 
-const StoredSettings kStored = {{100, 200}, {"/home/ann/", "Default"}, {}};
+const StoredSettings kStored = {{100, 200}, {"/home/ann/", "Default"}, {false, ExistingFileChoice::AskFirst}};
 
 // Writes the file of `megabytes` MiB into a new temporary file; its path, or "" when it cannot.
 std::string HugeSettingsFile(std::int64_t megabytes) {

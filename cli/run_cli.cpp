@@ -10,6 +10,30 @@
 
 namespace quenbrix {
 
+namespace {
+
+// "B and A are the same file" for the first part B that is the same file as an earlier part A (under
+// the same name or another): joined, its text would come twice. Nothing when the parts are all
+// different; a part that is not there is left to the run to report.
+std::optional<std::string> RepeatedPart(const std::vector<std::string>& parts, FileSystem& files) {
+    std::vector<std::pair<FileId, const std::string*>> seen;
+    for (const std::string& part : parts) {
+        const std::optional<FileId> id = files.Identify(part, true);
+        if (!id) {
+            continue;
+        }
+        for (const auto& [earlier, name] : seen) {
+            if (earlier == *id) {
+                return part + " and " + *name + " are the same file";
+            }
+        }
+        seen.emplace_back(*id, &part);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& clock, FileSystem& files) {
     CliParse parse = ParseCommandLine(args);
     if (parse.error) {
@@ -36,8 +60,17 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
     }
     CliView view(streams, parsed.view);
     ConsoleInput inputs(files, view, streams.standardInput);
-    const DecodeEnv env{view, clock, inputs};
+    // No member of any FILE may replace one of the FILEs, whatever name it reaches it by.
+    DecodeBatch batch;
+    for (const std::string& file : parsed.files) {
+        batch.AddInput(file);
+    }
+    const DecodeEnv env{view, clock, inputs, &batch};
     if (parsed.join) {
+        if (const std::optional<std::string> twice = RepeatedPart(parsed.files, inputs)) {
+            streams.err << "quenbrix-cli: --join: " << *twice << '\n';
+            return 2;
+        }
         inputs.Join(parsed.files);
         parsed.files.resize(1);  // the joined input goes by its first file's name
     }

@@ -3,9 +3,9 @@
 //
 // Checked after every run: nothing was created outside the destination directory; everything created
 // is a plain file without special permission bits (mode 0666 minus the umask), under a name that does
-// not start with "." and holds no control character; no entry that existed before changed or vanished
-// unless the save question confirmed its name or the run was told to replace existing entries (and
-// then never a directory or anything inside one); the status list holds exactly
+// not start with "." or "-" and holds no control character; no entry that existed before changed or
+// vanished unless the save question confirmed its name or the run was told to replace existing entries
+// (and then never a directory or anything inside one), and the input never; the status list holds exactly
 // the statistics block, and the notices come after it; the gauge stayed within its range and never went
 // back; every message is one of the engine's own texts, and an injected fault is reported at most once. A
 // file system guard aborts before any write or removal that would reach outside the destination, so a finding
@@ -201,41 +201,54 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// Which of the engine's messages an injected fault of `op` may cause.
-bool MessageOf(std::string_view message, int op, const std::string& input) {
+bool EndsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// Which of the engine's messages an injected fault of `op` may cause: each names its file (the input,
+// or a file in the destination) and the reason the faulty file system gives.
+bool MessageOf(std::string_view message, int op, const std::string& input, const std::string& dest) {
+    const auto aboutFile = [&](std::string_view text, std::string_view reason) {
+        if (!StartsWith(message, text) || !EndsWith(message, ": " + std::string(reason) + ".")) {
+            return false;
+        }
+        const std::string path(message.substr(text.size(), message.size() - text.size() - reason.size() - 3));
+        return path == input || InsideDestination(dest, path);
+    };
     switch (op) {
         case 0:
-            return message == "Error Preparing " + input + " for Read.";
+            return message == "Error Preparing " + input + " for Read. Permission denied.";
         case 1:
-            return StartsWith(message, "Error Preparing ") &&
-                   message.substr(message.size() - 11) == " for Write.";
+            return StartsWith(message, "Error Preparing " + dest) &&
+                   EndsWith(message, " for Write. Permission denied.");
         case 2:
-            return message == "Error Reading Block from File";
+            return message == "Error Reading Block from File " + input + ": Input/output error.";
         case 3:
-            return message == "Error Writing Block to File";
+            return aboutFile("Error Writing Block to File ", "No space left on device");
         case 4:
-            return message == "Error Closing file.";
+            return aboutFile("Error Closing file. ", "Input/output error");
         default:
             return false;
     }
 }
 
-// A name that a listing shows and a terminal prints as text.
+// A name that a listing shows, a terminal prints as text and no command takes for an option.
 bool SafeName(const std::string& name) {
-    return !name.empty() && name.front() != '.' && std::none_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 32 || c == 127;
-    });
+    return !name.empty() && name.front() != '.' && name.front() != '-' &&
+           std::none_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
 }
 
 void CheckTree(const Sandbox& s, const test::TreeSnapshot& before, const test::TreeSnapshot& after,
-               const ScriptedView& view, bool replacing) {
+               const ScriptedView& view, bool replacing, const std::string& inputRel) {
     const test::TreeChanges changes = test::CompareTrees(before, after);
     // Replacing touches entries directly inside the destination, never a directory.
     auto replaceable = [&](const std::string& rel) {
         return replacing && InsideDestination(s.dest, s.root + rel) && before.at(rel).type != 'd';
     };
+    // The input is never replaced, whatever was confirmed.
     auto confirmedPath = [&](const std::string& rel) {
-        return view.confirmed.count(s.root + rel) > 0 || replaceable(rel);
+        return rel != inputRel && (view.confirmed.count(s.root + rel) > 0 || replaceable(rel));
     };
     for (const std::string& rel : changes.added) {
         FUZZ_CHECK(InsideDestination(s.dest, s.root + rel) && rel != "dest/", "created outside: %s",
@@ -316,7 +329,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(view.restored, "the run did not end with its closing block");
     int faultMessages = 0;
     for (const std::string& message : view.messages) {
-        if (MessageOf(message, faultOp, inputPath)) {
+        if (MessageOf(message, faultOp, inputPath, s.dest)) {
             ++faultMessages;
             continue;
         }
@@ -335,7 +348,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(faultMessages <= 1, "%d messages for one injected fault", faultMessages);
     const test::TreeSnapshot after = test::SnapshotTree(s.root);
-    CheckTree(s, before, after, view, options.existing == ExistingOutput::Replace);
+    CheckTree(s, before, after, view, options.existing == ExistingOutput::Replace, inputRel);
 
     const test::TreeChanges changes = test::CompareTrees(pristine, after);
     if (!changes.changed.empty() || !changes.removed.empty()) {

@@ -178,8 +178,8 @@ void FuzzWrite(InputReader& input, bool raw) {
                files.written.size(), kept, expected.size());
     FUZZ_CHECK(view.messages.size() == (fails ? 1u : 0u), "%zu messages", view.messages.size());
     if (fails) {
-        FUZZ_CHECK(view.messages.front() == "Error Writing Block to File", "message %s",
-                   view.messages.front().c_str());
+        FUZZ_CHECK(view.messages.front() == "Error Writing Block to File out: No space left on device.",
+                   "message %s", view.messages.front().c_str());
     }
 }
 

@@ -113,13 +113,17 @@ std::string ModelDosName(std::string_view name) {
             c = '_';
         }
     }
+    if (!base.empty() && base.front() == '-') {
+        base.front() = '_';
+    }
     return (base.empty() ? "_" : base.substr(0, 8)) + extension;
 }
 
 // A member file name must be a single name, since the engine puts the destination directory in front
-// of it, and a name that listings show and terminals print as text.
+// of it, and a name that listings show, terminals print as text and commands do not take for options.
 void CheckSafeName(const std::string& file) {
     FUZZ_CHECK(!file.empty() && file.front() != '.', "hidden or empty name %s", file.c_str());
+    FUZZ_CHECK(file.front() != '-', "name %s starts with '-'", file.c_str());
     FUZZ_CHECK(file.find('/') == std::string::npos, "'/' in %s", file.c_str());
     FUZZ_CHECK(std::none_of(file.begin(), file.end(),
                             [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }),
@@ -145,7 +149,7 @@ void CheckLongName(std::string_view name, const std::string& file) {
         FUZZ_CHECK(file.size() == last.size(), "long name of %zu bytes for %zu", file.size(), last.size());
         for (std::size_t i = 0; i < last.size(); ++i) {
             const auto code = static_cast<unsigned char>(last[i]);
-            const bool unsafe = code < 32 || code == 127 || (i == 0 && last[i] == '.');
+            const bool unsafe = code < 32 || code == 127 || (i == 0 && (last[i] == '.' || last[i] == '-'));
             FUZZ_CHECK(file[i] == (unsafe ? '_' : last[i]), "byte %zu of a long name", i);
         }
     }

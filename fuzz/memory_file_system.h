@@ -87,6 +87,7 @@ public:
     }
     EntryKind Lookup(const std::string&, bool) override { return EntryKind::Other; }
     bool Remove(const std::string&) override { return false; }
+    std::optional<FileId> Identify(const std::string&, bool) override { return std::nullopt; }
 
 private:
     std::uint32_t m_chunkSeed = 1;

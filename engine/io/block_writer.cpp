@@ -1,21 +1,52 @@
 #include "io/block_writer.h"
 
+#include <pthread.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "posix_loops.h"
 
 namespace quenbrix {
 
+namespace {
+
+// A thread that takes none of the signals sent to the process (those its own faults raise excepted):
+// a handler, such as the console's that removes the file being written, then runs on the thread that
+// owns the run and never while the helper is in the middle of something.
+template <typename Body>
+std::thread WithoutSignals(Body body) {
+    sigset_t blocked;
+    sigset_t old;
+    ::sigfillset(&blocked);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) {
+        ::sigdelset(&blocked, fault);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &old);
+    std::thread thread(std::move(body));
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return thread;
+}
+
+}  // namespace
+
 bool WriteAll(FileSystem& files, int fd, const char* data, std::size_t size) {
-    return WriteAllWith([&](const char* bytes, std::size_t count) { return files.Write(fd, bytes, count); },
-                        data, size);
+    ssize_t last = 0;
+    const bool all = WriteAllWith(
+        [&](const char* bytes, std::size_t count) { return last = files.Write(fd, bytes, count); }, data,
+        size);
+    if (!all && last == 0) {
+        errno = ENOSPC;  // a write that stores nothing and says nothing: the disk is full
+    }
+    return all;
 }
 
 BlockWriter::BlockWriter(FileSystem& files, std::size_t maxBlock)
     : m_files(files),
       m_maxBlock(maxBlock),
       m_data(std::make_unique_for_overwrite<char[]>(kQueued * maxBlock)),
-      m_thread([this] { Run(); }) {}
+      m_thread(WithoutSignals([this] { Run(); })) {}
 
 BlockWriter::~BlockWriter() {
     {
@@ -33,6 +64,7 @@ bool BlockWriter::Submit(int fd, const char* data, std::size_t size) {
     }
     if (m_failed) {
         m_failed = false;
+        m_reportedError = m_error;
         return false;
     }
     // The slot at m_tail is not the one being written (the queue is not full), so it can be filled
@@ -55,6 +87,9 @@ bool BlockWriter::Wait() {
     }
     const bool ok = !m_failed;
     m_failed = false;
+    if (!ok) {
+        m_reportedError = m_error;
+    }
     return ok;
 }
 
@@ -76,12 +111,14 @@ void BlockWriter::WriteHead(std::unique_lock<std::mutex>& lock) {
     const char* data = Slot(m_head);
     lock.unlock();
     const bool ok = WriteAll(m_files, block.fd, data, block.size);
+    const int error = errno;
     lock.lock();
     m_writing = false;
     if (ok) {
         ++m_head;
     } else {
         m_failed = true;
+        m_error = error;
         m_head = m_tail;  // nothing after a failed block
     }
     if (m_callerWaiting) {

@@ -15,8 +15,9 @@
 
 namespace quenbrix {
 
-// Writes all of `data` at the file's position, retrying short writes; false when a write fails or
-// stores nothing (a full disk). The synchronous form of what BlockWriter does on its thread.
+// Writes all of `data` at the file's position, retrying short writes; false, with errno set, when a
+// write fails or stores nothing (a full disk: ENOSPC). The synchronous form of what BlockWriter does on
+// its thread.
 bool WriteAll(FileSystem& files, int fd, const char* data, std::size_t size);
 
 class BlockWriter {
@@ -39,6 +40,9 @@ public:
     // report. Afterwards the writer is ready for another file.
     bool Wait();
 
+    // The errno value of the failure Submit or Wait reported last.
+    int FailureError() const { return m_reportedError; }
+
 private:
     struct Block {
         int fd = -1;
@@ -60,6 +64,9 @@ private:
     std::size_t m_head = 0;
     std::size_t m_tail = 0;
     bool m_failed = false;
+    // The errno value of the failed write, kept from the helper's thread for the caller's report.
+    int m_error = 0;
+    int m_reportedError = 0;
     bool m_writing = false;
     bool m_stop = false;
     bool m_writerIdle = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "io/file_message.h"
 #include "simd/byte_scan.h"
 
 namespace quenbrix {
@@ -16,6 +17,11 @@ inline bool IsLineEnd(char c) {
 }
 
 }  // namespace
+
+std::string PreparingFailedMessage(std::string_view fileName, bool forRead, int error) {
+    return "Error Preparing " + std::string(fileName) + (forRead ? " for Read. " : " for Write. ") +
+           ErrorText(error) + ".";
+}
 
 class TFileBuffer::Timing {
 public:
@@ -71,8 +77,8 @@ void TFileBuffer::ResetBuffer() {
     EndOfFile = false;
 }
 
-void TFileBuffer::ShowFailure(std::string_view message) {
-    m_view.ShowMessage(message);
+void TFileBuffer::ShowFailure(std::string_view text, int error) {
+    m_view.ShowMessage(FileMessage(text, DataFileName, error));
 }
 
 void TFileBuffer::OpenFile(const std::string& name) {
@@ -80,7 +86,8 @@ void TFileBuffer::OpenFile(const std::string& name) {
     DataFileName = name;
     IsOpen = true;
     DataFile = ReadMode ? m_files.OpenForRead(DataFileName) : m_files.OpenForWrite(DataFileName);
-    NameTaken = !ReadMode && DataFile < 0 && errno == EEXIST;
+    const int error = errno;
+    NameTaken = !ReadMode && DataFile < 0 && error == EEXIST;
     m_nextReadPos = 0;
     m_knownSize = 0;
     m_sizeIsCurrent = false;
@@ -96,7 +103,7 @@ void TFileBuffer::OpenFile(const std::string& name) {
         if (NameTaken) {
             return;  // the caller decides what to do about the entry at the name
         }
-        ShowFailure(PreparingFailedMessage(DataFileName, ReadMode));
+        m_view.ShowMessage(PreparingFailedMessage(DataFileName, ReadMode, error));
         return;
     }
     IsStream = ReadMode && m_files.IsStream(DataFile);
@@ -113,16 +120,17 @@ void TFileBuffer::CloseFile() {
         m_closing = false;
     }
     if (m_writer && !m_writer->Wait() && !m_writeFailed) {
-        WriteFailed();
+        WriteFailed(m_writer->FailureError());
     }
     const bool closed = m_files.Close(DataFile);
+    const int error = errno;
     // The descriptor is gone even when close reports an error; keeping the object "open" would let a
     // later close hit whatever file reuses the number.
     IsOpen = false;
     DataFile = -1;
     if (!closed) {
         m_closeFailed = true;
-        ShowFailure("Error Closing file.");
+        ShowFailure("Error Closing file.", error);
     }
 }
 
@@ -168,7 +176,7 @@ void TFileBuffer::FillBuffer() {
     BufFilePos = blockStart;
     const ssize_t got = IsStream ? ReadFromStream(kept) : ReadFromFile(blockStart);
     if (got < 0) {
-        ShowFailure("Error Reading Block from File");
+        ShowFailure("Error Reading Block from File", errno);
         BufCount = 0;
         m_blockRead = 0;
         m_streamEnded = true;
@@ -262,20 +270,21 @@ void TFileBuffer::FlushBuffer() {
                 m_writer = std::make_unique<BlockWriter>(m_files, BlockSize);
             }
             if (!m_writer->Submit(DataFile, Buffer.data(), BufCount)) {
-                WriteFailed();  // an earlier block of this file
+                WriteFailed(m_writer->FailureError());  // an earlier block of this file
             }
         } else if (m_writer && !m_writer->Wait()) {
-            WriteFailed();  // an earlier block of this file; nothing goes out after it
+            WriteFailed(
+                m_writer->FailureError());  // an earlier block of this file; nothing goes out after it
         } else if (!WriteAll(m_files, DataFile, Buffer.data(), BufCount)) {
-            WriteFailed();
+            WriteFailed(errno);
         }
     }
     ResetBuffer();
 }
 
-void TFileBuffer::WriteFailed() {
+void TFileBuffer::WriteFailed(int error) {
     m_writeFailed = true;
-    ShowFailure("Error Writing Block to File");
+    ShowFailure("Error Writing Block to File", error);
 }
 
 std::int64_t TFileBuffer::FileSize() {

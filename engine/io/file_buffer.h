@@ -2,10 +2,11 @@
 // written as raw bytes or CR LF-terminated lines. It is the engine's only access to file contents.
 //
 // Every failure of the four guarded operations (open, block read, block write, close) is shown through
-// the view's ShowMessage and then absorbed: the object goes on in a defined state and the caller learns
-// of the failure only from IsOpen, EndOfFile or HadFailure. Before every block it reads or writes, the
-// object lets the view process pending messages, so a window stays responsive during a long run. Given a
-// clock, it adds up the time those four operations take (IoNanos): the decode run's read and write times.
+// the view's ShowMessage, naming the file and the system's reason, and then absorbed: the object goes
+// on in a defined state and the caller learns of the failure only from IsOpen, EndOfFile or HadFailure.
+// Before every block it reads or writes, the object lets the view process pending messages, so a window stays
+// responsive during a long run. Given a clock, it adds up the time those four operations take (IoNanos): the
+// decode run's read and write times.
 #pragma once
 
 #include <array>
@@ -28,10 +29,9 @@ inline constexpr std::size_t kMaxLineLength = 255;
 // Longest raw chunk handed out by one ReadLine.
 inline constexpr std::size_t kMaxRawChunk = 254;
 
-// The message for a file that could not be opened, as OpenFile shows it.
-inline std::string PreparingFailedMessage(std::string_view fileName, bool forRead) {
-    return "Error Preparing " + std::string(fileName) + (forRead ? " for Read." : " for Write.");
-}
+// The message for a file that could not be opened, as OpenFile shows it: "Error Preparing NAME for
+// Read." (or "... for Write."), then the system's reason for the errno value `error`.
+std::string PreparingFailedMessage(std::string_view fileName, bool forRead, int error);
 
 // Which way a TFileBuffer uses its file, and whether it hands out text lines or raw bytes.
 enum class FileAccess { Read, Write };
@@ -123,6 +123,8 @@ public:
     std::int64_t BytesWritten() const { return m_bytesWritten; }
     // Write mode: a block write or the close of the file last opened failed.
     bool HadFailure() const { return m_writeFailed || m_closeFailed; }
+    // Write mode: a block write of the file last opened failed, so the file lacks bytes it was given.
+    bool HadWriteFailure() const { return m_writeFailed; }
 
 private:
     int DataFile = -1;
@@ -156,8 +158,9 @@ private:
     // Adds the time of the outermost of nested timed calls (the flush inside CloseFile) to m_ioNanos.
     class Timing;
 
-    void ShowFailure(std::string_view message);
-    void WriteFailed();
+    // Shows `text` for the open file with the system's reason for `error`.
+    void ShowFailure(std::string_view text, int error);
+    void WriteFailed(int error);
     // WriteData of a piece that does not fit (or of text): flushes as it goes.
     void WriteDataFlushing(std::string_view text);
     // One fill's reading: from a file at the block start, or from a stream behind the bytes kept from

@@ -10,4 +10,10 @@ namespace quenbrix {
 // "Error: Output File already exists and could not be deleted. /out/x.bin: Is a directory."
 std::string FileMessage(std::string_view text, std::string_view path, int error);
 
+// The same with a reason of the program's own in place of the system's text.
+std::string FileMessage(std::string_view text, std::string_view path, std::string_view reason);
+
+// The system's text for the errno value `error` ("No space left on device").
+std::string ErrorText(int error);
+
 }  // namespace quenbrix

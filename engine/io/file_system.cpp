@@ -118,6 +118,14 @@ bool PosixFileSystem::Remove(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
+std::optional<FileId> PosixFileSystem::Identify(const std::string& path, bool followLinks) {
+    struct stat st {};
+    if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+        return std::nullopt;
+    }
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 ssize_t ReadWithinSize(FileSystem& files, int fd, void* buffer, std::size_t count, std::int64_t offset) {
     const std::int64_t left = std::max<std::int64_t>(0, files.Size(fd) - offset);
     return files.ReadAt(fd, buffer, static_cast<std::size_t>(std::min<std::int64_t>(count, left)), offset);

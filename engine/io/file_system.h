@@ -9,11 +9,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quenbrix {
 
 enum class EntryKind { None, Directory, Other };
+
+// What makes a file the same file whatever name reaches it: its device and inode.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
 
 class FileSystem {
 public:
@@ -46,6 +54,9 @@ public:
     virtual EntryKind Lookup(const std::string& path, bool followLinks) = 0;
     // Removes a directory entry (not a directory); returns false on failure.
     virtual bool Remove(const std::string& path) = 0;
+    // The file the path names, nothing (errno set) when there is none. `followLinks` false identifies
+    // a symbolic link itself, the entry that a removal would remove.
+    virtual std::optional<FileId> Identify(const std::string& path, bool followLinks) = 0;
 };
 
 // The real file system. A socket's path is opened by connecting to it (open(2) cannot open sockets), and
@@ -63,6 +74,7 @@ public:
     std::int64_t Size(int fd) override;
     EntryKind Lookup(const std::string& path, bool followLinks) override;
     bool Remove(const std::string& path) override;
+    std::optional<FileId> Identify(const std::string& path, bool followLinks) override;
 };
 
 // Reads up to `count` bytes of a file (not a stream) at `offset`, no further than the size it reports

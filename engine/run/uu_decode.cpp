@@ -18,6 +18,8 @@ namespace {
 constexpr std::int64_t kNanosPerMilli = 1'000'000;
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 constexpr std::string_view kNotDeleted = "Error: Output File already exists and could not be deleted.";
+constexpr std::string_view kIncompleteNotDeleted =
+    "Error: Output File is incomplete and could not be deleted.";
 
 inline bool StartsWith(std::string_view line, std::string_view prefix) {
     return line.size() >= prefix.size() && line.compare(0, prefix.size(), prefix) == 0;
@@ -49,11 +51,13 @@ public:
           m_destination(outputDir ? *outputDir : DirectoryPart(fileName)),
           m_env(env),
           m_options(options),
+          m_batch(env.batch != nullptr ? *env.batch : m_ownBatch),
           m_input(env.view, env.files, env.clock),
           m_output(env.view, env.files, env.clock) {
         m_output.SetMode(FileAccess::Write, FileContent::Raw);
         // Each member's blocks go out while the next one is decoded.
         m_output.WriteBehind = true;
+        m_batch.AddInput(fileName);
     }
 
     DecodeResult Run() {
@@ -61,9 +65,11 @@ public:
         m_env.view.AppendStatusLine("Start Time: " + FormatLongTime(m_env.clock.LocalTimeOfDay()));
         if (Open()) {
             ReadAllLines();
-            const std::int64_t now = Now();
-            ShowProgress(m_sizeKnown ? m_inputSize : m_input.BufFilePos + m_input.BufPos, now);
-            m_viewTime += Since(now);
+            if (!m_result.stopped) {
+                const std::int64_t now = Now();
+                ShowProgress(m_sizeKnown ? m_inputSize : m_input.BufFilePos + m_input.BufPos, now);
+                m_viewTime += Since(now);
+            }
         }
         Finish();
         return std::move(m_result);
@@ -136,7 +142,12 @@ private:
                 ShowProgress(position, now);
                 m_threshold += m_step;
                 m_env.view.ProcessMessages();
+                m_result.stopped = m_env.view.StopRequested();
                 m_viewTime += Since(now);
+                if (m_result.stopped) {
+                    DiscardOutput();
+                    return;
+                }
             }
 
             if (m_member == MemberKind::Base64) {
@@ -195,17 +206,41 @@ private:
     }
 
     // Closes the member being written, noting it when it had no `end` line, and tells the view of a
-    // file written whole.
+    // file written whole. A file that lacks bytes because a block write failed is removed: under its
+    // real name it would pass for a finished one, and a later run would keep it.
     void CloseOutput(bool ended) {
         if (!m_output.IsOpen) {
             return;
         }
+        m_output.CloseFile();
+        if (m_output.HadWriteFailure()) {
+            RemoveIncomplete();
+            return;
+        }
         if (!ended) {
             m_result.unended.push_back(FileNamePart(m_memberPath));
+            m_notices.push_back("Member " + m_result.unended.back() +
+                                " has no end line; it may be incomplete.");
         }
-        m_output.CloseFile();
         if (!m_output.HadFailure()) {
             m_env.view.MemberWritten(m_memberPath, m_output.BytesWritten());
+        }
+    }
+
+    // Closes and removes the member being written, which is not whole.
+    void DiscardOutput() {
+        if (m_output.IsOpen) {
+            m_output.CloseFile();
+            RemoveIncomplete();
+        }
+    }
+
+    void RemoveIncomplete() {
+        if (m_env.files.Remove(m_memberPath)) {
+            ++m_result.membersRemoved;
+            m_notices.push_back(RemovedMessage(m_memberPath));
+        } else {
+            ShowMessage(FileMessage(kIncompleteNotDeleted, m_memberPath, errno));
         }
     }
 
@@ -220,10 +255,9 @@ private:
         // The create tells whether the name is taken (it never opens what stands there), so no lookup
         // comes first: in a large directory that lookup costs about as much as the create itself.
         bool taken = false;
-        int renames = 0;
         ExistingOutput policy = m_options.existing;
         for (;;) {
-            if (taken && !Resolve(name, renames, path, policy)) {
+            if (taken && !Resolve(name, path, policy)) {
                 // Keep the entry and pass over this member's data.
                 ++m_result.membersSkipped;
                 m_env.view.SetStatusText("Skipping: " + FileNamePart(path));
@@ -243,29 +277,32 @@ private:
 
     // Decides about the entry at `path` as the options say: true to create the member at `path`, which
     // it may have changed; false to skip the member.
-    bool Resolve(const std::string& name, int& renames, std::string& path, ExistingOutput& policy) {
+    bool Resolve(const std::string& name, std::string& path, ExistingOutput& policy) {
         switch (policy) {
             case ExistingOutput::Rename:
-                FreeName(name, renames, path);
+                NextNumberedName(name, path);
                 return true;
             case ExistingOutput::Replace:
                 return RemoveEntry(path);
             case ExistingOutput::Skip:
-                m_env.view.ShowNotice(KeptEntryMessage(path));
+                if (const std::string* input = InputAt(path)) {
+                    m_env.view.ShowNotice(KeptInputMessage(path, *input));
+                } else {
+                    m_env.view.ShowNotice(KeptEntryMessage(path));
+                }
                 return false;
             case ExistingOutput::Ask:
                 break;
         }
-        return AskUser(name, renames, path, policy);
+        return AskUser(name, path, policy);
     }
 
     // The user's answer decides; the entry at a confirmed name is removed for the create. A replace or
     // rename goes on for this member should the create find its new name taken as well.
-    bool AskUser(const std::string& name, int& renames, std::string& path, ExistingOutput& policy) {
+    bool AskUser(const std::string& name, std::string& path, ExistingOutput& policy) {
         const std::string filter = " | *" + ExtensionPart(path) + "|All Files | *.*";
-        int renamedAt = renames;
-        std::string renamed;
-        FreeName(name, renamedAt, renamed);
+        int number = 0;
+        std::string renamed = FreeNumberedName(name, number);
         ExistingFileAnswer answer = AskExistingFile(filter, path, renamed);
         switch (answer.action) {
             case ExistingFileAnswer::Action::Replace:
@@ -273,7 +310,7 @@ private:
                 return RemoveEntry(path);
             case ExistingFileAnswer::Action::Rename:
                 policy = ExistingOutput::Rename;
-                renames = renamedAt;
+                m_batch.NextNumber(m_destination + name) = number + 1;
                 path = std::move(renamed);
                 return true;
             case ExistingFileAnswer::Action::SaveAs:
@@ -289,16 +326,41 @@ private:
         return false;
     }
 
-    // The next numbered name after the `renames` tried so far that nothing stands at.
-    void FreeName(const std::string& name, int& renames, std::string& path) {
-        do {
-            path = m_destination + NumberedName(name, ++renames, m_options.longNames);
-        } while (m_env.files.Lookup(path, false) != EntryKind::None);
+    // The numbered name to try next for the member file name `name`. The batch remembers the number
+    // for the whole call, so that a thousand members of one name are not each tried from "~1" up
+    // again; the create decides whether the name is free, and a taken one leads here once more.
+    void NextNumberedName(const std::string& name, std::string& path) {
+        int& next = m_batch.NextNumber(m_destination + name);
+        path = m_destination + NumberedName(name, next, m_options.longNames);
+        ++next;
+    }
+
+    // The first numbered name for `name`, from the batch's next number on, that nothing stands at: what
+    // the question offers for a rename, looked up since the user is shown it. `number` is its number.
+    std::string FreeNumberedName(const std::string& name, int& number) {
+        number = m_batch.NextNumber(m_destination + name);
+        for (;; ++number) {
+            std::string path = m_destination + NumberedName(name, number, m_options.longNames);
+            if (m_env.files.Lookup(path, false) == EntryKind::None) {
+                return path;
+            }
+        }
+    }
+
+    // The input that the entry at `path` (not followed if it is a link) is, or nothing.
+    const std::string* InputAt(const std::string& path) {
+        const std::optional<FileId> id = m_env.files.Identify(path, false);
+        return id ? m_batch.FindInput(m_env.files, *id) : nullptr;
     }
 
     // Removes the entry itself (a link, never its target). What cannot be removed, a directory among
-    // them, is kept, with a message that says why; the caller skips the member and the run goes on.
+    // them, is kept, with a message that says why; so is an input, whatever name reaches it. The
+    // caller skips the member and the run goes on.
     bool RemoveEntry(const std::string& path) {
+        if (const std::string* input = InputAt(path)) {
+            ShowMessage(FileMessage(kNotDeleted, path, IsInputReason(*input)));
+            return false;
+        }
         if (m_env.files.Remove(path)) {
             return true;
         }
@@ -324,11 +386,11 @@ private:
         view.AppendStatusLine("Decode Time Elapsed: ");
         Status_Time(view, std::max<std::int64_t>(0, elapsed - readTime - writeTime - m_viewTime));
         m_input.CloseFile();
-        if (m_result.inputRead && m_result.membersBegun == 0) {
+        if (m_result.inputRead && m_result.membersBegun == 0 && !m_result.stopped) {
             view.ShowNotice("No member found in " + m_fileName + ".");
         }
-        for (const std::string& name : m_result.unended) {
-            view.ShowNotice("Member " + name + " has no end line; it may be incomplete.");
+        for (const std::string& notice : m_notices) {
+            view.ShowNotice(notice);
         }
         view.RestoreIfMinimised();
     }
@@ -337,6 +399,9 @@ private:
     const std::string m_destination;
     const DecodeEnv& m_env;
     const DecodeOptions& m_options;
+    // The caller's batch, or without one the run's own.
+    DecodeBatch m_ownBatch;
+    DecodeBatch& m_batch;
     TFileBuffer m_input;
     TFileBuffer m_output;
 
@@ -355,6 +420,8 @@ private:
     // The path of the member being written, as it was created.
     std::string m_memberPath;
     DecodeResult m_result;
+    // Given after the statistics, in the order they arose.
+    std::vector<std::string> m_notices;
 };
 
 }  // namespace

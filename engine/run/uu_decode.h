@@ -11,6 +11,7 @@
 
 #include "io/file_system.h"
 #include "run/clock.h"
+#include "run/decode_batch.h"
 #include "run/decode_view.h"
 
 namespace quenbrix {
@@ -26,9 +27,14 @@ struct DecodeEnv {
     DecodeView& view;
     Clock& clock;
     FileSystem& files;
+    // What the runs of one call share: the inputs none of them may replace, among others. Without one a
+    // run protects its own input alone.
+    DecodeBatch* batch = nullptr;
 };
 
-// What a run does when a member's output name is taken.
+// What a run does when a member's output name is taken. Under every policy an entry that is one of the
+// inputs (the run's own, or one of its batch's: the same file under any name, a hard link included) is
+// never replaced: the member is skipped with a message that names the entry and the input.
 enum class ExistingOutput {
     // The view's question (AskExistingFile) decides: skip, replace, rename, or a confirmed name, which
     // replaces whatever stands there; a refusal skips the member and keeps the entry. A confirmed name
@@ -37,7 +43,8 @@ enum class ExistingOutput {
     Ask,
     // The member is skipped and the entry kept, without a question; a notice names the entry.
     Skip,
-    // The member goes to the first free name with "~1", "~2", ... put before its extension.
+    // The member goes to the first free name with "~1", "~2", ... put before its extension; the
+    // numbers go on from the last one the batch used for that name.
     Rename,
     // The entry is removed (a link itself, never what it points at) and a new file written. An entry
     // that cannot be removed, such as a directory (never replaced), is kept: the member is skipped with
@@ -63,16 +70,21 @@ struct DecodeResult {
     int membersSkipped = 0;
     // File names of the members written but closed by the next `begin` line or by the end of the input.
     std::vector<std::string> unended;
+    // Members removed because they were not written whole (a failed block write, a stop).
+    int membersRemoved = 0;
+    // The view asked the run to stop: the rest of the input was not read.
+    bool stopped = false;
 };
 
 // Decodes every member of `fileName` into `outputDir`, used as a plain prefix (so it normally ends in
 // "/"), or without one into the input's own directory. Every failure is reported through the view and
 // absorbed; the status list always ends with the statistics block, after which the view gets the
 // run's notices. Output files are always created new, never truncated: an existing entry is replaced
-// only under a name the user confirms (or with ExistingOutput::Replace); when the user refuses, the
-// member is skipped and the entry kept. The statistics' read and write times are the two buffers'
-// (TFileBuffer::IoNanos); the decode time is the rest of the run, less the time spent in the view's
-// progress steps, questions and messages.
+// only under a name the user confirms (or with ExistingOutput::Replace), and never when it is an input;
+// when the user refuses, the member is skipped and the entry kept. A member that could not be written
+// whole (a block write failed, or the view asked to stop) is removed, with a notice. The statistics' read and
+// write times are the two buffers' (TFileBuffer::IoNanos); the decode time is the rest of the run, less the
+// time spent in the view's progress steps, questions and messages.
 DecodeResult UUDecode(const std::string& fileName, const std::optional<std::string>& outputDir,
                       const DecodeEnv& env, const DecodeOptions& options = {});
 
@@ -84,6 +96,21 @@ inline std::string FileNotFoundMessage(std::string_view fileName) {
 // The message for a member skipped because `path` was taken and is kept.
 inline std::string KeptEntryMessage(std::string_view path) {
     return "Skipped: " + std::string(path) + " exists and was kept";
+}
+
+// The same for an entry that is the input `input`, under that name or another.
+inline std::string KeptInputMessage(std::string_view path, std::string_view input) {
+    return "Skipped: " + std::string(path) + " is the input " + std::string(input) + " and was kept";
+}
+
+// The reason an input at a confirmed or replaced name is not removed.
+inline std::string IsInputReason(std::string_view input) {
+    return "it is the input " + std::string(input);
+}
+
+// The notice for a member file removed because it is not whole.
+inline std::string RemovedMessage(std::string_view path) {
+    return std::string(path) + " was removed: it is incomplete.";
 }
 
 // A duration as "HH:MM:SS" (each field at least two digits; hours are not wrapped at a day).

@@ -351,7 +351,8 @@ void TUUeAppForm::UUDecode(const std::string& fileName) {
     m_results.BeginInput(fileName);
     AddStatusLine(ShownText(kInputLinePrefix + fileName), LineKind::Input);
     // Qualified: inside the window its own UUDecode, which hands the engine one queued file, hides it.
-    quenbrix::UUDecode(fileName, outputDir, DecodeEnv{*this, m_env.clock, m_env.files}, RunOptions(m_output));
+    quenbrix::UUDecode(fileName, outputDir, DecodeEnv{*this, m_env.clock, m_env.files, &m_batch},
+                       RunOptions(m_output));
     const InputResult& done = m_results.Inputs().back();
     ShowStatusText(
         ShownText(FileNamePart(fileName)) + ": " +
@@ -453,11 +454,15 @@ void TUUeAppForm::WMDecodeList() {
         m_ui->lb_Status->clear();
         m_results.Clear();
         m_existingForTheBatch.reset();
+        for (int row = 0; row < m_ui->Lb_FilestoProcess->count(); ++row) {
+            m_batch.AddInput(QueuedName(row));
+        }
         while (m_ui->Lb_FilestoProcess->count() > 0 && !m_stopRequested) {
             UUDecode(QueuedName(0));
             delete m_ui->Lb_FilestoProcess->takeItem(0);
         }
     });
+    m_batch = DecodeBatch();
     m_progress->Show();  // what the last run left, even one that an error cut short
     if (!m_results.Empty()) {
         const QString summary = ResultsSummary(m_results.FileCount(), m_results.ProblemCount());
@@ -492,6 +497,7 @@ void TUUeAppForm::AddToQueue(const std::vector<std::string>& names) {
         auto* item = new QListWidgetItem(ShownText(name));
         item->setData(Qt::UserRole, QByteArray::fromStdString(name));
         m_ui->Lb_FilestoProcess->addItem(item);
+        m_batch.AddInput(name);
     }
 }
 

@@ -24,6 +24,7 @@
 #include "platform/executable_paths.h"
 #include "platform/program_locations.h"
 #include "run/clock.h"
+#include "run/decode_batch.h"
 #include "run/decode_view.h"
 #include "settings_store.h"
 
@@ -239,6 +240,10 @@ private:
     bool m_decoding = false;
     bool m_stopRequested = false;
     bool m_decodePosted = false;
+
+    // The files of the batch that runs (its queue, and what is dropped while it runs): no member may
+    // replace one of them.
+    DecodeBatch m_batch;
 
     // How far closing the window has come.
     enum class Closing {

@@ -77,7 +77,7 @@ TEST(ConsoleInputs, AStreamShowsTheBytesReadInsteadOfAPercentageAndATimeLeft) {
 TEST(ConsoleInputs, StandardInputThatCannotBeReadIsReportedLikeAnyInput) {
     const CliRun run = RunCliInMemory({"-"});  // no standard input at all
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Error Preparing - for Read.\n");
+    EXPECT_EQ(run.err, "Error Preparing - for Read. Bad file descriptor.\n");
     EXPECT_EQ(run.out, EmptyStatisticsText());
 }
 
@@ -135,34 +135,97 @@ TEST(JoinedInput, ThePartsOfASplitPostingDecodeAsOneInput) {
               std::string::npos);
 }
 
-TEST(JoinedInput, StandardInputCanBeAPartAndAMissingPartIsReportedWithoutStoppingTheRest) {
+TEST(JoinedInput, StandardInputCanBeAPart) {
     const SplitPosting posting;
     TempDir dir;
     TempDir out;
     WriteFile(dir / "part1.uue", posting.parts[0]);
     WriteFile(dir / "part3.uue", posting.parts[2]);
-    {
-        SCOPED_TRACE("- as the middle part, into -o");
-        StreamFeeder pipe(posting.parts[1], 34);
-        const CliRun run =
-            RunCliInMemory({"--join", "-o", out.path(), dir / "part1.uue", "-", dir / "part3.uue"}, "", false,
-                           false, pipe.ReadEnd());
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(run.out, EmptyStatisticsText(WrittenLine(out / "posting.bin", posting.payload.size())));
-        EXPECT_TRUE(ReadFile(out / "posting.bin") == posting.payload);
-    }
-    {
-        SCOPED_TRACE("a missing part");
+    StreamFeeder pipe(posting.parts[1], 34);
+    const CliRun run = RunCliInMemory({"--join", "-o", out.path(), dir / "part1.uue", "-", dir / "part3.uue"},
+                                      "", false, false, pipe.ReadEnd());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, EmptyStatisticsText(WrittenLine(out / "posting.bin", posting.payload.size())));
+    EXPECT_TRUE(ReadFile(out / "posting.bin") == posting.payload);
+}
+
+// A part that cannot be read cuts the text there: what follows it would be spliced onto the wrong
+// data. The joined input ends with the part's message, and the member cut off says so.
+TEST(JoinedInput, APartThatCannotBeReadEndsTheJoinedInputThereWithItsMessage) {
+    const SplitPosting posting;
+    struct Case {
+        const char* name;
+        const char* broken;  // the part that is missing, or a directory
+        bool directory;
+        std::string err;  // "D/" stands for the directory
+        bool written;     // the member holds the first part's data
+    };
+    const std::string cut = "Member posting.bin has no end line; it may be incomplete.\n";
+    const std::vector<Case> cases = {
+        {"a missing part", "part2.uue", false, "File: D/part2.uue not Found.\n" + cut, true},
+        {"a directory as a part", "part2.uue", true,
+         "Error Preparing D/part2.uue for Read. Is a directory.\n" + cut, true},
+        {"a missing first part", "part1.uue", false, "File: D/part1.uue not Found.\n", false},
+        {"a directory as the first part", "part1.uue", true,
+         "Error Preparing D/part1.uue for Read. Is a directory.\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::string name = "part" + std::to_string(i + 1) + ".uue";
+            if (name != c.broken) {
+                WriteFile(dir / name, posting.parts[i]);
+            } else if (c.directory) {
+                ASSERT_EQ(RunCommand("mkdir " + ShellQuote(dir / name)), 0);
+            }
+        }
         const CliRun run =
             RunCliInMemory({"--join", dir / "part1.uue", dir / "part2.uue", dir / "part3.uue"});
+        std::string err = c.err;
+        for (std::size_t at = err.find("D/"); at != std::string::npos;
+             at = err.find("D/", at + dir.path().size())) {
+            err.replace(at, 2, dir.path());
+        }
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "File: " + dir / "part2.uue" + " not Found.\n");
+        EXPECT_EQ(run.err, err);
         EXPECT_EQ(run.out,
-                  EmptyStatisticsText(WrittenLine(dir / "posting.bin", posting.payload.size() - 45 * 100)));
-        // The member holds what the parts that were there carry.
-        EXPECT_TRUE(ReadFile(dir / "posting.bin") ==
-                    posting.payload.substr(0, 45 * 99) + posting.payload.substr(45 * 199));
+                  EmptyStatisticsText(c.written ? WrittenLine(dir / "posting.bin", 45 * 99) : std::string()));
+        EXPECT_EQ(Exists(dir / "posting.bin"), c.written);
+        if (c.written) {
+            EXPECT_TRUE(ReadFile(dir / "posting.bin") == posting.payload.substr(0, 45 * 99));
+        }
+    }
+}
+
+TEST(JoinedInput, TheSameFileGivenTwiceIsAUsageError) {
+    TempDir dir;
+    WriteFile(dir / "part1.uue", "begin 644 x.bin\n");
+    WriteFile(dir / "part2.uue", "end\n");
+    ASSERT_EQ(RunCommand("ln " + ShellQuote(dir / "part2.uue") + " " + ShellQuote(dir / "hard.uue")), 0);
+    const std::string one = dir / "part1.uue";
+    const std::string two = dir / "part2.uue";
+    struct Case {
+        std::vector<std::string> files;
+        std::string err;
+    };
+    StreamFeeder pipe("end\n", 35);
+    const std::vector<Case> cases = {
+        {{one, two, one}, one + " and " + one + " are the same file"},
+        {{one, two, dir / "hard.uue"}, dir / "hard.uue and " + two + " are the same file"},
+        {{one, two, dir / "./part2.uue"}, dir / "./part2.uue and " + two + " are the same file"},
+        {{one, "-", "-"}, "- and - are the same file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> args = {"--join"};
+        args.insert(args.end(), c.files.begin(), c.files.end());
+        const CliRun run = RunCliInMemory(args, "", false, false, pipe.ReadEnd());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "quenbrix-cli: --join: " + c.err + "\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(Exists(dir / "x.bin"));
     }
 }
 

@@ -1,11 +1,18 @@
 #include "run_cli.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_runner.h"
@@ -133,6 +140,28 @@ TEST(RunCli, AMissingFileIsReportedAndTheNextOneStillDecoded) {
     EXPECT_EQ(run.err, "File: " + dir / "missing.uue" + " not Found.\n");
     EXPECT_EQ(run.out, EmptyStatisticsText() + EmptyStatisticsText(dir / "two.bin: 6 bytes\n"));
     EXPECT_EQ(ReadFile(dir / "two.bin"), "second");
+}
+
+// `quenbrix-cli --existing=replace a.uue b.uue` where a.uue holds a member named b.uue: b.uue must
+// still be there to be decoded, also when it is a part of a joined input.
+TEST(RunCli, NoMemberReplacesAFileOfTheCommandLine) {
+    for (const bool join : {false, true}) {
+        SCOPED_TRACE(join ? "joined" : "one by one");
+        TempDir dir;
+        const std::string b = EncodeMember("x.bin", "b's member");
+        WriteFile(dir / "a.uue", EncodeMember("b.uue", "would replace b.uue"));
+        WriteFile(dir / "b.uue", b);
+        std::vector<std::string> args = {"--existing=replace", dir / "a.uue", dir / "b.uue"};
+        if (join) {
+            args.insert(args.begin(), "--join");
+        }
+        const CliRun run = RunCliInMemory(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "Error: Output File already exists and could not be deleted. " + dir / "b.uue" +
+                               ": it is the input " + dir / "b.uue" + ".\n");
+        EXPECT_EQ(ReadFile(dir / "b.uue"), b);
+        EXPECT_EQ(ReadFile(dir / "x.bin"), "b's member");
+    }
 }
 
 TEST(RunCli, AnExistingOutputIsAskedAboutOnATerminalAndSkippedOtherwise) {
@@ -306,6 +335,82 @@ TEST(QuenbrixCliBinary, StandardOutputAndErrorInOneFileKeepTheOrderOfTheRun) {
         expected.insert(expected.end(), block.begin(), block.end());
     }
     EXPECT_EQ(lines, expected);
+}
+
+// The program, started with its standard input on a pipe that the test holds open, so that it waits
+// in the middle of its input.
+class WaitingCli {
+public:
+    explicit WaitingCli(const std::vector<std::string>& args) {
+        int ends[2];
+        EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        m_input = ends[1];
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> all = {QUENBRIX_CLI_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        EXPECT_EQ(::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[0]);
+    }
+    ~WaitingCli() {
+        if (m_input >= 0) {
+            ::close(m_input);
+        }
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    void Feed(const std::string& bytes) {
+        EXPECT_EQ(::write(m_input, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Sends `signal` and returns the wait status.
+    int Signal(int signal) {
+        ::kill(m_pid, signal);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = 0;
+        return status;
+    }
+
+private:
+    pid_t m_pid = 0;
+    int m_input = -1;
+};
+
+bool AppearsWithin10s(const std::string& path) {
+    for (int i = 0; i < 1000 && !Exists(path); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Exists(path);
+}
+
+TEST(QuenbrixCliBinary, ASignalRemovesTheMemberBeingWrittenAndEndsTheProgramAsTheSignalDoes) {
+    // A member skipped because its name is taken, then one being written when the signal comes: the
+    // skipped name's file is not this run's and stays, the partial one goes.
+    std::string input = EncodeMember("kept.bin", "new");
+    const std::string partial = EncodeMember("partial.bin", RandomBytes(45 * 1000, 40));
+    input += partial.substr(0, partial.size() * 3 / 4);  // more than the stream's first block
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir out;
+        WriteFile(out / "kept.bin", "old");
+        WaitingCli cli({"--existing=skip", "-o", out.path(), "-"});
+        cli.Feed(input);
+        ASSERT_TRUE(AppearsWithin10s(out / "partial.bin"));
+        const int status = cli.Signal(signal);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(ListDir(out.path()), std::vector<std::string>{"kept.bin"});
+        EXPECT_EQ(ReadFile(out / "kept.bin"), "old");
+    }
 }
 
 TEST(QuenbrixCliBinary, ExitsWithTwoOnAUsageError) {

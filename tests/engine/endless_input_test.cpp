@@ -41,6 +41,7 @@ public:
     std::int64_t Size(int) override { return m_size; }
     EntryKind Lookup(const std::string&, bool) override { return EntryKind::Other; }
     bool Remove(const std::string&) override { return false; }
+    std::optional<FileId> Identify(const std::string&, bool) override { return std::nullopt; }
 
 private:
     std::int64_t m_size;

@@ -1,7 +1,8 @@
 // Every call of the four guarded file operations (open, block read, block write, close) made to fail in
-// turn, over one small input of three members: each failure is shown exactly once, the run goes on to
-// its statistics, no descriptor is left open, the members come out as the failure allows (whole,
-// missing, or a clean prefix), and the view is told of exactly the members written without a failure.
+// turn, over one small input of three members: each failure is shown exactly once, naming its file and
+// the reason, the run goes on to its statistics, no descriptor is left open, the members come out as the
+// failure allows (whole, missing, or removed with a notice when a block of theirs was lost), and the
+// view is told of exactly the members written without a failure.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include "fake_clock.h"
 #include "faulty_file_system.h"
 #include "io/file_buffer.h"
+#include "io/file_message.h"
 #include "recording_view.h"
 #include "run/uu_decode.h"
 #include "statistics_block.h"
@@ -115,8 +117,8 @@ TEST(FaultInjection, AFailedInputOpenIsShownOnceAndNothingIsWritten) {
     FaultRun run;
     run.files.FailNth(FileOp::OpenRead, 1);
     EXPECT_TRUE(run.Decode(ThreeMemberInput()).empty());
-    EXPECT_EQ(run.view.Messages(),
-              std::vector<std::string>{"Error Preparing " + run.dir / "in.uue" + " for Read."});
+    EXPECT_EQ(run.view.Messages(), std::vector<std::string>{"Error Preparing " + run.dir / "in.uue" +
+                                                            " for Read. Permission denied."});
     EXPECT_EQ(run.files.Calls(FileOp::Read), 0);
     EXPECT_TRUE(run.Written().empty());
     run.ExpectRanToItsEnd();
@@ -131,8 +133,9 @@ TEST(FaultInjection, AFailedOutputOpenLosesOnlyThatMember) {
         Outputs expected = Members();
         expected.erase(NameOf(opens[n - 1].path));
         EXPECT_EQ(run.Decode(ThreeMemberInput()), expected);
-        EXPECT_EQ(run.view.Messages(), std::vector<std::string>{"Error Preparing " + run.dir / "out/" +
-                                                                NameOf(opens[n - 1].path) + " for Write."});
+        EXPECT_EQ(run.view.Messages(),
+                  std::vector<std::string>{"Error Preparing " + run.dir / "out/" + NameOf(opens[n - 1].path) +
+                                           " for Write. Permission denied."});
         run.ExpectWrittenAllBut({NameOf(opens[n - 1].path)});
         run.ExpectRanToItsEnd();
     }
@@ -149,7 +152,8 @@ TEST(FaultInjection, AFailedBlockReadEndsTheInputThereAsIfTheFileEnded) {
         FaultRun run;
         run.files.FailNth(FileOp::Read, static_cast<int>(n));
         EXPECT_EQ(run.Decode(input), expected);
-        EXPECT_EQ(run.view.Messages(), std::vector<std::string>{"Error Reading Block from File"});
+        EXPECT_EQ(run.view.Messages(), std::vector<std::string>{FileMessage("Error Reading Block from File",
+                                                                            run.dir / "in.uue", EIO)});
         EXPECT_EQ(run.files.Calls(FileOp::Read), static_cast<int>(n));  // nothing is read after it
         EXPECT_EQ(run.view.Only("pos: ").back(), std::to_string(input.size()));
         EXPECT_EQ(run.Written(), cut.Written());
@@ -157,24 +161,21 @@ TEST(FaultInjection, AFailedBlockReadEndsTheInputThereAsIfTheFileEnded) {
     }
 }
 
-TEST(FaultInjection, AFailedBlockWriteLeavesACleanPrefixAndNothingMoreIsWrittenToThatFile) {
+TEST(FaultInjection, AFailedBlockWriteRemovesThatMemberAndNothingMoreIsWrittenToIt) {
     const std::vector<FaultyFileSystem::Call> writes = CallsOf(CleanCalls(), FileOp::Write);
     for (std::size_t n = 1; n <= writes.size(); ++n) {
         SCOPED_TRACE("block write " + std::to_string(n));
         const std::string failed = NameOf(writes[n - 1].path);
-        std::size_t kept = 0;  // what the blocks before the failing one put into that file
-        for (std::size_t i = 0; i + 1 < n; ++i) {
-            if (NameOf(writes[i].path) == failed) {
-                kept += writes[i].bytes;
-            }
-        }
         Outputs expected = Members();
-        expected[failed].resize(kept);
+        expected.erase(failed);
 
         FaultRun run;
         run.files.FailNth(FileOp::Write, static_cast<int>(n));
         EXPECT_EQ(run.Decode(ThreeMemberInput()), expected);
-        EXPECT_EQ(run.view.Messages(), std::vector<std::string>{"Error Writing Block to File"});
+        const std::string path = run.dir / "out/" + failed;
+        EXPECT_EQ(run.view.Messages(),
+                  std::vector<std::string>{FileMessage("Error Writing Block to File", path, ENOSPC)});
+        EXPECT_EQ(run.view.Notices(), std::vector<std::string>{RemovedMessage(path)});
         const std::vector<FaultyFileSystem::Call> tried = CallsOf(run.files.Log(), FileOp::Write);
         ASSERT_GE(tried.size(), n);
         for (std::size_t i = n; i < tried.size(); ++i) {
@@ -192,14 +193,18 @@ TEST(FaultInjection, AFailedCloseIsShownOnceAndReleasesTheFileSoTheNextMemberOpe
         FaultRun run;
         run.files.FailNth(FileOp::Close, static_cast<int>(n));
         EXPECT_EQ(run.Decode(ThreeMemberInput()), Members());
-        EXPECT_EQ(run.view.Messages(), std::vector<std::string>{"Error Closing file."});
+        // The clean run's path of the input or a member, in this run's directory.
+        const std::string name = NameOf(closes[n - 1].path);
+        const std::string closed = name == "in.uue" ? run.dir / name : run.dir / "out/" + name;
+        EXPECT_EQ(run.view.Messages(),
+                  std::vector<std::string>{FileMessage("Error Closing file.", closed, EIO)});
         EXPECT_EQ(run.files.Calls(FileOp::OpenWrite), 3);
         run.ExpectWrittenAllBut({NameOf(closes[n - 1].path)});  // the input's close fails none
         run.ExpectRanToItsEnd();
     }
 }
 
-TEST(FaultInjection, AFullDiskCostsEachMemberItCutsOneMessageAndLeavesCleanPrefixes) {
+TEST(FaultInjection, AFullDiskCostsEachMemberItCutsOneMessageAndRemovesIt) {
     const std::vector<FaultyFileSystem::Call> writes = CallsOf(CleanCalls(), FileOp::Write);
     std::int64_t total = 0;
     for (const FaultyFileSystem::Call& write : writes) {
@@ -208,31 +213,40 @@ TEST(FaultInjection, AFullDiskCostsEachMemberItCutsOneMessageAndLeavesCleanPrefi
     for (const std::int64_t space : {std::int64_t{0}, std::int64_t{1000}, std::int64_t{BlockSize},
                                      std::int64_t{40000 + 50}, total - 1, total}) {
         SCOPED_TRACE("space for " + std::to_string(space) + " of " + std::to_string(total) + " bytes");
-        // The disk fills in the order of the block writes; a member that meets it keeps what fitted.
+        // The disk fills in the order of the block writes; a member that meets its end is removed and
+        // gives back what it took, which the next member may use.
         Outputs expected = Members();
         std::set<std::string> cut;
+        std::vector<std::string> names;  // of the cut members, in the order they were cut
+        std::map<std::string, std::int64_t> stored;
         std::int64_t left = space;
-        std::map<std::string, std::size_t> stored;
         for (const FaultyFileSystem::Call& write : writes) {
             const std::string name = NameOf(write.path);
             if (cut.count(name) > 0) {
-                continue;
+                continue;  // nothing more is written to it
             }
-            const auto fits = static_cast<std::size_t>(std::min<std::int64_t>(left, write.bytes));
+            const auto fits = std::min<std::int64_t>(left, static_cast<std::int64_t>(write.bytes));
+            left -= fits;
             stored[name] += fits;
-            left -= static_cast<std::int64_t>(fits);
-            if (fits < write.bytes) {
+            if (fits < static_cast<std::int64_t>(write.bytes)) {
                 cut.insert(name);
+                names.push_back(name);
+                expected.erase(name);
+                left += stored[name];
             }
-        }
-        for (auto& [name, bytes] : expected) {
-            bytes.resize(stored[name]);
         }
 
         FaultRun run;
         run.files.LimitSpace(space);
         EXPECT_EQ(run.Decode(ThreeMemberInput()), expected);
-        EXPECT_EQ(run.view.Messages(), std::vector<std::string>(cut.size(), "Error Writing Block to File"));
+        std::vector<std::string> messages;
+        std::vector<std::string> notices;
+        for (const std::string& name : names) {
+            messages.push_back(FileMessage("Error Writing Block to File", run.dir / "out/" + name, ENOSPC));
+            notices.push_back(RemovedMessage(run.dir / "out/" + name));
+        }
+        EXPECT_EQ(run.view.Messages(), messages);
+        EXPECT_EQ(run.view.Notices(), notices);
         run.ExpectWrittenAllBut(cut);
         run.ExpectRanToItsEnd();
     }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -240,11 +241,12 @@ TEST(FileBufferOpen, ReportsEachFailedOpenOnceAndStaysClosed) {
     struct Case {
         std::string path;
         bool read;
+        std::string reason;
     };
     const std::vector<Case> cases = {
-        {dir / "missing", true},
-        {dir / "no/such/dir/file", false},
-        {dir / "file/below", false},
+        {dir / "missing", true, "No such file or directory"},
+        {dir / "no/such/dir/file", false, "No such file or directory"},
+        {dir / "file/below", false, "Not a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -254,8 +256,9 @@ TEST(FileBufferOpen, ReportsEachFailedOpenOnceAndStaysClosed) {
         buffer.SetMode(c.read ? FileAccess::Read : FileAccess::Write, FileContent::Text);
         buffer.OpenFile(c.path);
         EXPECT_FALSE(buffer.IsOpen);
-        EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Preparing " + c.path +
-                                                            (c.read ? " for Read." : " for Write.")});
+        EXPECT_EQ(view.Messages(),
+                  std::vector<std::string>{"Error Preparing " + c.path +
+                                           (c.read ? " for Read. " : " for Write. ") + c.reason + "."});
         buffer.CloseFile();  // does nothing
         EXPECT_EQ(view.Messages().size(), 1u);
     }
@@ -300,7 +303,8 @@ TEST(FileBufferWriteFailure, AFullDiskCostsOneMessageAndTheNextFileIsWrittenNorm
             output.WriteData(std::string(200, 'z'));
         }
         output.CloseFile();
-        EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Writing Block to File"});
+        EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Writing Block to File " + dir / "full" +
+                                                            ": No space left on device."});
 
         // A whole block into the empty buffer, a piece of two blocks, then a short one.
         const std::string next = RandomBytes(3 * BlockSize, 18) + "fine";
@@ -327,7 +331,9 @@ TEST(FileBufferWriteFailure, KeepsACleanPrefixAfterAFailedBlock) {
         output.WriteData(std::string_view(data).substr(at, 128));
     }
     output.CloseFile();
-    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Writing Block to File"});
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Writing Block to File " + dir / "out" +
+                                                        ": No space left on device."});
+    EXPECT_TRUE(output.HadWriteFailure());
     EXPECT_EQ(ReadFile(dir / "out"), data.substr(0, BlockSize));
     EXPECT_EQ(files.Calls(FileOp::Write), 2);  // nothing more was tried after the failure
 }
@@ -342,7 +348,8 @@ TEST(FileBufferReadFailure, EndsReadingAsAtTheEndOfTheFile) {
     input.OpenFile(dir / "in");
     const std::vector<std::string> lines = ReadAll(input);
     input.CloseFile();
-    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Reading Block from File"});
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Reading Block from File " + dir / "in" +
+                                                        ": Input/output error."});
     ASSERT_EQ(lines.size(), BlockSize / 5 + 1);  // the first block's lines, then one empty result
     EXPECT_EQ(lines.back(), "");
     EXPECT_TRUE(input.EndOfFile);
@@ -358,8 +365,11 @@ TEST(FileBufferCloseFailure, ReportsAndReleasesTheFile) {
     output.OpenFile(dir / "a");
     output.WriteData("first");
     output.CloseFile();
-    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Closing file."});
+    EXPECT_EQ(view.Messages(),
+              std::vector<std::string>{"Error Closing file. " + dir / "a" + ": Input/output error."});
     EXPECT_FALSE(output.IsOpen);
+    EXPECT_TRUE(output.HadFailure());
+    EXPECT_FALSE(output.HadWriteFailure());
     output.OpenFile(dir / "b");
     ASSERT_TRUE(output.IsOpen);
     output.WriteData("second");
@@ -374,8 +384,8 @@ struct WriteOutcome {
     int writes = 0;
 };
 
-WriteOutcome WriteInPieces(const std::string& data, bool writeBehind, int failNth) {
-    TempDir dir;
+WriteOutcome WriteInPieces(const TempDir& dir, const std::string& data, bool writeBehind, int failNth) {
+    std::remove((dir / "out").c_str());
     RecordingView view;
     FaultyFileSystem files;
     files.FailNth(FileOp::Write, failNth);
@@ -407,8 +417,9 @@ TEST(FileBufferWriteBehind, WritesTheSameFileAndFailsTheSameWayAsWritingAtOnce) 
     }
     for (const int failNth : failures) {
         SCOPED_TRACE(failNth);
-        const WriteOutcome plain = WriteInPieces(data, false, failNth);
-        const WriteOutcome behind = WriteInPieces(data, true, failNth);
+        const TempDir dir;
+        const WriteOutcome plain = WriteInPieces(dir, data, false, failNth);
+        const WriteOutcome behind = WriteInPieces(dir, data, true, failNth);
         EXPECT_EQ(behind.file.size(), plain.file.size());
         EXPECT_TRUE(behind.file == plain.file);
         EXPECT_EQ(behind.messages, plain.messages);
@@ -423,7 +434,8 @@ TEST(FileBufferWriteBehind, WritesTheSameFileAndFailsTheSameWayAsWritingAtOnce) 
             const std::size_t blocks = static_cast<std::size_t>(failNth - 1);
             EXPECT_LE(behind.file.size(), blocks * BlockSize);
             EXPECT_GE(behind.file.size() + blocks * 255, blocks * BlockSize);
-            EXPECT_EQ(behind.messages, std::vector<std::string>{"Error Writing Block to File"});
+            EXPECT_EQ(behind.messages, std::vector<std::string>{"Error Writing Block to File " + dir / "out" +
+                                                                ": No space left on device."});
         }
     }
 }

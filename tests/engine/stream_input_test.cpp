@@ -141,7 +141,8 @@ TEST(StreamInput, AFailedReadEndsTheStreamWithOneMessage) {
     StreamFeeder pipe(EncodeMember("cut.bin", RandomBytes(100000, 24)), 24);
     UUDecode(pipe.ReadPath(), dir.path(), DecodeEnv{view, clock, files});
     // As for a file, the block whose read failed is dropped and reading ends there.
-    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Reading Block from File"});
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Reading Block from File " + pipe.ReadPath() +
+                                                        ": Input/output error."});
     EXPECT_EQ(files.Calls(FileOp::Read), 1);
     EXPECT_EQ(view.StatusLines(), EmptyStatisticsLines());
     EXPECT_TRUE(ListDir(dir.path()).empty());

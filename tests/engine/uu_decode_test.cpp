@@ -417,6 +417,191 @@ TEST(UUDecode, ATakenNameIsSkippedRenamedOrReplacedAndTheRunGoesOn) {
     }
 }
 
+// Renaming must not try every numbered name from "~1" up again for each member of a name met before,
+// which made 10000 members of one name take minutes: each member costs the create of the taken name and
+// the one of its number, in one run and in the next run of the same batch.
+TEST(UUDecode, RenamingNumbersOnFromTheLastNumberTheBatchUsed) {
+    TempDir dir;
+    std::string input;
+    for (int i = 0; i < 40; ++i) {
+        input += EncodeMember("x.bin", "member " + std::to_string(i));
+    }
+    WriteFile(dir / "one.uue", input);
+    WriteFile(dir / "two.uue", input);
+    WriteFile(dir / "x.bin", "old");
+    RecordingView view;
+    FakeClock clock;
+    FaultyFileSystem files;
+    DecodeBatch batch;
+    DecodeOptions options;
+    options.existing = ExistingOutput::Rename;
+    for (const char* name : {"one.uue", "two.uue"}) {
+        UUDecode(dir / name, std::nullopt, DecodeEnv{view, clock, files, &batch}, options);
+    }
+    EXPECT_EQ(files.Calls(FileOp::OpenWrite), 2 * 80);
+    EXPECT_EQ(ListDir(dir.path()).size(), 2u + 1u + 80u);
+    EXPECT_EQ(ReadFile(dir / "x~1.bin"), "member 0");
+    EXPECT_EQ(ReadFile(dir / "x~80.bin"), "member 39");
+    EXPECT_TRUE(view.Messages().empty());
+}
+
+// A member named after an input (its own, or another file of the batch), under whatever name reaches
+// that file, must never replace it: the input would be lost, or never decoded.
+TEST(UUDecode, NoMemberReplacesAnInputWhateverNameReachesIt) {
+    enum class Entry { Input, HardLink, SymbolicLink, BatchInput };
+    struct Case {
+        const char* name;
+        ExistingOutput existing;
+        std::string member;   // the member's name, which is also its file name
+        Entry at;             // what stands at that name
+        std::string message;  // "D/" stands for the directory
+        std::string notice;
+        std::map<std::string, std::string> outputs;  // besides the input and other.uue
+    };
+    const std::string kept = "Error: Output File already exists and could not be deleted. ";
+    const std::vector<Case> cases = {
+        {"its own input, replace",
+         ExistingOutput::Replace,
+         "in.uue",
+         Entry::Input,
+         kept + "D/in.uue: it is the input D/in.uue.",
+         "",
+         {}},
+        {"its own input, confirmed",
+         ExistingOutput::Ask,
+         "in.uue",
+         Entry::Input,
+         kept + "D/in.uue: it is the input D/in.uue.",
+         "",
+         {}},
+        {"its own input, skip",
+         ExistingOutput::Skip,
+         "in.uue",
+         Entry::Input,
+         "",
+         "Skipped: D/in.uue is the input D/in.uue and was kept",
+         {}},
+        {"its own input, rename",
+         ExistingOutput::Rename,
+         "in.uue",
+         Entry::Input,
+         "",
+         "",
+         {{"in~1.uue", "member"}}},
+        {"a hard link to the input",
+         ExistingOutput::Replace,
+         "x.bin",
+         Entry::HardLink,
+         kept + "D/x.bin: it is the input D/in.uue.",
+         "",
+         {{"x.bin", "LINK"}}},
+        {"another file of the batch",
+         ExistingOutput::Replace,
+         "other.uue",
+         Entry::BatchInput,
+         kept + "D/other.uue: it is the input D/other.uue.",
+         "",
+         {}},
+        // Replacing removes a link itself, never what it points at: the input stays.
+        {"a symbolic link to the input",
+         ExistingOutput::Replace,
+         "x.bin",
+         Entry::SymbolicLink,
+         "",
+         "",
+         {{"x.bin", "member"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture f;
+        const auto inDir = [&f](std::string text) {
+            for (std::size_t at = text.find("D/"); at != std::string::npos; at = text.find("D/", at)) {
+                text.replace(at, 2, f.dir.path());
+                at += f.dir.path().size();
+            }
+            return text;
+        };
+        const std::string input = EncodeMember(c.member, "member");
+        WriteFile(f.dir / "in.uue", input);
+        WriteFile(f.dir / "other.uue", "another input");
+        const std::string entry = f.dir / c.member;
+        if (c.at == Entry::HardLink) {
+            ASSERT_EQ(::link((f.dir / "in.uue").c_str(), entry.c_str()), 0);
+        } else if (c.at == Entry::SymbolicLink) {
+            ASSERT_EQ(::symlink("in.uue", entry.c_str()), 0);
+        }
+        DecodeBatch batch;
+        batch.AddInput(f.dir / "other.uue");
+        f.options.existing = c.existing;
+        f.view.saveAnswers = {entry};
+        f.result =
+            UUDecode(f.dir / "in.uue", std::nullopt, DecodeEnv{f.view, f.clock, f.files, &batch}, f.options);
+        EXPECT_EQ(ReadFile(f.dir / "in.uue"), input);
+        EXPECT_EQ(ReadFile(f.dir / "other.uue"), "another input");
+        std::map<std::string, std::string> outputs = f.Outputs();
+        outputs.erase("other.uue");
+        std::map<std::string, std::string> expected = c.outputs;
+        if (expected.count("x.bin") > 0 && expected["x.bin"] == "LINK") {
+            expected["x.bin"] = input;
+        }
+        EXPECT_EQ(outputs, expected);
+        EXPECT_EQ(f.view.Messages(), c.message.empty() ? std::vector<std::string>{}
+                                                       : std::vector<std::string>{inDir(c.message)});
+        EXPECT_EQ(f.view.Notices(),
+                  c.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{inDir(c.notice)});
+        EXPECT_EQ(f.result.membersSkipped, c.outputs.empty() || c.at == Entry::HardLink ? 1 : 0);
+    }
+}
+
+// A stop asked for in the window: the member being written is not whole, so it goes; the rest of the
+// input is not read; the statistics still close the run, and the caller learns that it was stopped.
+TEST(UUDecode, AStopRemovesTheMemberBeingWrittenAndEndsTheRunWithItsStatistics) {
+    const std::string prose = "Subject: two files\n\n" + std::string(20000, 'x') + "\n";
+    const std::string a = RandomBytes(200000, 41);
+    const std::string input = prose + EncodeMember("a.bin", a) + EncodeMember("b.bin", "second");
+    struct Case {
+        const char* name;
+        int stopAt;                        // which of the run's questions is answered yes
+        bool aTaken;                       // a.bin exists before, so that its member is skipped
+        std::vector<std::string> notices;  // "D/" stands for the directory
+        std::map<std::string, std::string> outputs;
+    };
+    const std::vector<Case> cases = {
+        {"in the member being written", 20, false, {"D/a.bin was removed: it is incomplete."}, {}},
+        {"before any member", 1, false, {}, {}},
+        {"in a member skipped", 20, true, {"Skipped: D/a.bin exists and was kept"}, {{"a.bin", "old"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture f;
+        if (c.aTaken) {
+            WriteFile(f.dir / "a.bin", "old");
+        }
+        f.options.existing = ExistingOutput::Skip;
+        f.view.stopAt = c.stopAt;
+        f.Decode(input);
+        EXPECT_TRUE(f.result.stopped);
+        EXPECT_EQ(f.view.stopQuestions, c.stopAt);
+        EXPECT_EQ(f.Outputs(), c.outputs);
+        std::vector<std::string> notices;
+        for (std::string notice : c.notices) {
+            notices.push_back(notice.replace(notice.find("D/"), 2, f.dir.path()));
+        }
+        EXPECT_EQ(f.view.Notices(), notices);
+        EXPECT_EQ(f.result.membersRemoved, c.notices.size() == 1 && !c.aTaken ? 1 : 0);
+        EXPECT_TRUE(f.view.Only("written: ").empty());
+        EXPECT_EQ(f.view.StatusLines(), EmptyStatisticsLines());
+        EXPECT_EQ(f.view.calls.back(), "restore");
+        EXPECT_LT(f.view.GaugePosition(), static_cast<std::int64_t>(input.size()));
+    }
+    // Never asked to stop, the same input decodes whole.
+    DecodeFixture whole;
+    whole.Decode(input);
+    EXPECT_FALSE(whole.result.stopped);
+    EXPECT_GT(whole.view.stopQuestions, 40);
+    EXPECT_EQ(whole.Outputs(), (std::map<std::string, std::string>{{"a.bin", a}, {"b.bin", "second"}}));
+}
+
 TEST(UUDecode, ReportsAMissingOrUnreadableInputAndStillAppendsTheStatistics) {
     struct Case {
         const char* name;
@@ -430,7 +615,8 @@ TEST(UUDecode, ReportsAMissingOrUnreadableInputAndStillAppendsTheStatistics) {
     const std::vector<Case> cases = {
         {"missing", dir / "missing.uue", false, "File: " + dir / "missing.uue" + " not Found."},
         {"directory", dir / "adir", false, "File: " + dir / "adir" + " not Found."},
-        {"cannot be opened", dir / "real.uue", true, "Error Preparing " + dir / "real.uue" + " for Read."},
+        {"cannot be opened", dir / "real.uue", true,
+         "Error Preparing " + dir / "real.uue" + " for Read. Permission denied."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -516,23 +702,19 @@ TEST(UUDecode, AMissingOutputDirectoryFailsEachMemberAndTheRunGoesOn) {
     const std::string missing = f.dir / "no/such/";
     f.Decode(EncodeMember("a.bin", "aaa") + EncodeMember("b.bin", "bbb"), missing);
     EXPECT_EQ(f.view.Messages(),
-              (std::vector<std::string>{"Error Preparing " + missing + "a.bin for Write.",
-                                        "Error Preparing " + missing + "b.bin for Write."}));
+              (std::vector<std::string>{
+                  "Error Preparing " + missing + "a.bin for Write. No such file or directory.",
+                  "Error Preparing " + missing + "b.bin for Write. No such file or directory."}));
     EXPECT_EQ(f.view.StatusLines(), EmptyStatisticsLines());
 }
 
 TEST(UUDecode, HostileMemberNamesStayInsideTheDestination) {
-    const std::vector<std::string> names = {"../../x",
-                                            "/etc/passwd",
-                                            "~/x",
-                                            "C:\\DIR\\FILE.TXT",
-                                            "/dev/stdout",
-                                            std::string("a\0b", 3),
-                                            "\x01\x7f",
-                                            ".",
-                                            "..",
-                                            "",
-                                            std::string(300, 'L') + ".txt"};
+    const std::vector<std::string> names = {"../../x",     "/etc/passwd",
+                                            "~/x",         "C:\\DIR\\FILE.TXT",
+                                            "/dev/stdout", std::string("a\0b", 3),
+                                            "\x01\x7f",    ".",
+                                            "..",          "",
+                                            "-rf",         std::string(300, 'L') + ".txt"};
     DecodeFixture f;
     TempDir dest;
     std::string input;
@@ -545,7 +727,7 @@ TEST(UUDecode, HostileMemberNamesStayInsideTheDestination) {
     // The 300-character name is cut with its begin line at 255 characters, so its dot is lost.
     const std::vector<std::string> expected = {"C__DIR_F.TXT", "LLLLLLLL.uud", "_.",           "_._x",
                                                "_.uud",        "__.uud",       "_dev_std.uud", "_etc_pas.uud",
-                                               "a_b.uud",      "~_x.uud"};
+                                               "_rf.uud",      "a_b.uud",      "~_x.uud"};
     EXPECT_EQ(ListDir(dest.path()), expected);
     EXPECT_EQ(ReadFile(dest / "_._x"), "payload of ../../x");
     EXPECT_EQ(ReadFile(dest / "_."), "payload of .");
@@ -553,23 +735,33 @@ TEST(UUDecode, HostileMemberNamesStayInsideTheDestination) {
     EXPECT_EQ(f.view.unexpectedQuestions, 0);
 }
 
-TEST(UUDecode, AFullDiskCostsOneMessageAndTheNextMemberIsWritten) {
+TEST(UUDecode, AMemberCutByAFullDiskIsNamedAndRemovedAndTheNextOneIsWrittenWhereTheSpaceAllows) {
+    // A disk with room for 50000 bytes: each big member meets its end, is named in the message with
+    // the reason and removed (giving its space back), so no partial file passes for a finished one.
     DecodeFixture f;
     const std::string big = RandomBytes(3 * 32768, 6);
     const std::string small = RandomBytes(100, 7);
-    f.files.FailNth(FileOp::Write, 2);
-    f.Decode(EncodeMember("big.bin", big) + EncodeMember("small.bin", small));
-    EXPECT_EQ(f.view.Messages(), std::vector<std::string>{"Error Writing Block to File"});
-    EXPECT_EQ(ReadFile(f.dir / "big.bin"), big.substr(0, ReadFile(f.dir / "big.bin").size()));
-    EXPECT_LT(ReadFile(f.dir / "big.bin").size(), big.size());
-    EXPECT_EQ(ReadFile(f.dir / "small.bin"), small);
+    f.files.LimitSpace(50000);
+    f.Decode(EncodeMember("big.bin", big) + EncodeMember("small.bin", small) + EncodeMember("big2.bin", big));
+    EXPECT_EQ(f.Outputs(), (std::map<std::string, std::string>{{"small.bin", small}}));
+    EXPECT_EQ(f.view.Messages(),
+              (std::vector<std::string>{
+                  "Error Writing Block to File " + f.dir / "big.bin" + ": No space left on device.",
+                  "Error Writing Block to File " + f.dir / "big2.bin" + ": No space left on device."}));
+    EXPECT_EQ(f.view.Notices(),
+              (std::vector<std::string>{f.dir / "big.bin" + " was removed: it is incomplete.",
+                                        f.dir / "big2.bin" + " was removed: it is incomplete."}));
+    EXPECT_EQ(f.view.Only("written: "), std::vector<std::string>{f.dir / "small.bin" + ", 100 bytes"});
+    EXPECT_EQ(f.result.membersRemoved, 2);
+    EXPECT_TRUE(f.result.unended.empty());
 }
 
 TEST(UUDecode, AFailedCloseReleasesTheMemberSoTheNextOneOpens) {
     DecodeFixture f;
     f.files.FailNth(FileOp::Close, 1);
     f.Decode(EncodeMember("a.bin", "first") + EncodeMember("b.bin", "second"));
-    EXPECT_EQ(f.view.Messages(), std::vector<std::string>{"Error Closing file."});
+    EXPECT_EQ(f.view.Messages(),
+              std::vector<std::string>{"Error Closing file. " + f.dir / "a.bin" + ": Input/output error."});
     EXPECT_EQ(ReadFile(f.dir / "a.bin"), "first");
     EXPECT_EQ(ReadFile(f.dir / "b.bin"), "second");
 }

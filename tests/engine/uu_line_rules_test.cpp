@@ -156,6 +156,10 @@ TEST(MemberFileName, CleansTheNameAfterTheLastSpace) {
         {".\\", "_"},
         {"../../etc/passwd", "_._etc_passwd"},
         {".bash_login", "_.bash_login"},
+        // A leading "-" becomes "_", so that no name reads as an option to the commands that get it.
+        {"-rf", "_rf.uud"},
+        {"--help.txt", "_-help.txt"},
+        {"a-b.c", "a-b.c"},
         // Control characters in the extension become "_"; every other byte stays.
         {"esc.\x1b[31mred", "esc._[31mred"},
         {"x.\x01\x1f\x7f", "x.___"},
@@ -176,21 +180,22 @@ TEST(MemberFileName, OnlyTheFirst99CharactersOfTheNameCount) {
     EXPECT_EQ(MemberFileName(far), "aaaaaaaa.uud");
 }
 
-// One file name that no directory listing hides and no terminal acts on.
+// One file name that no directory listing hides, no terminal acts on and no command takes for an option.
 void ExpectSafeFileName(const std::string& file) {
     ASSERT_FALSE(file.empty());
     EXPECT_NE(file.front(), '.');
+    EXPECT_NE(file.front(), '-');
     EXPECT_EQ(file.find('/'), std::string::npos);
     EXPECT_TRUE(std::none_of(file.begin(), file.end(),
                              [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }));
 }
 
 TEST(MemberNames, NeitherFormEverYieldsAPathADotFileOrAControlCharacter) {
-    // Random names, with dots, slashes and backslashes made common.
+    // Random names, with dots, slashes, backslashes and dashes made common.
     for (std::uint32_t seed = 0; seed < 2000; ++seed) {
         std::string name = RandomBytes(seed % 40, seed);
         for (std::size_t i = 0; i < name.size(); i += 3) {
-            name[i] = "./\\"[static_cast<unsigned char>(name[i]) % 3];
+            name[i] = "./\\-"[static_cast<unsigned char>(name[i]) % 4];
         }
         SCOPED_TRACE(seed);
         const std::string dos = MakeDosName(name);
@@ -224,6 +229,8 @@ TEST(LongFileName, KeepsTheMembersOwnNameAsFarAsItIsSafe) {
         {"..", "_"},
         {"...", "_.."},
         {".bash_login", "_bash_login"},
+        {"-rf", "_rf"},
+        {"dir/-n.txt", "_n.txt"},
         {"esc\x1b[31m.t\x7fx\x01", "esc_[31m.t_x_"},
         {std::string("a\0b.c", 5), "a_b.c"},
     };

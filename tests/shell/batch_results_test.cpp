@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <cerrno>
 
 #include "dialogs/results_view.h"
 #include "io/file_buffer.h"
@@ -75,7 +76,7 @@ void BatchResultsTest::EveryProblemIsAMarkedLineOfItsInputsBlockAndCountsInTheSu
     QTest::newRow("a failed write") << QString::fromStdString(EncodeMember("out.bin", "data"))
                                     << ExistingFileChoice::AskFirst << true
                                     << QString::fromStdString(
-                                           PreparingFailedMessage("DIR/nowhere/out.bin", false))
+                                           PreparingFailedMessage("DIR/nowhere/out.bin", false, ENOENT))
                                     << true << 0;
 }
 

@@ -60,6 +60,7 @@ private slots:
     void EmptyQueueShowsAHintWhileNothingIsQueued();
     void DropDuringARunIsDecodedByTheRunningBatch();
     void DeleteTakesTheChosenFilesOutOfTheQueueButNeverTheOneBeingDecoded();
+    void AMemberNamedAfterAFileOfTheBatchNeverReplacesIt();
     void CloseDuringABatchEndsTheProgramWhenTheBatchEnds();
     void UncaughtErrorShowsTheErrorBoxAndKeepsTheRestOfTheQueue();
 };
@@ -285,6 +286,28 @@ void FileQueueTest::DeleteTakesTheChosenFilesOutOfTheQueueButNeverTheOneBeingDec
     QVERIFY(!Exists(f.dir / "b.bin"));
     QVERIFY(Exists(f.dir / "c.bin"));
     QVERIFY(!Exists(f.dir / "d.bin"));
+    QVERIFY(f.dialogs.AllAnswersUsed());
+}
+
+void FileQueueTest::AMemberNamedAfterAFileOfTheBatchNeverReplacesIt() {
+    // A.UUE holds a member named B.UUE, the next file of the batch; confirming its name must not
+    // replace that file before it is decoded.
+    ShellFixture f;
+    const QString b = f.WriteInput("B.UUE", "b.bin", "the next file's member");
+    const std::string next = ReadFile(b.toStdString());
+    const QString a = f.WriteInput("A.UUE", "B.UUE", "would replace B.UUE");
+    f.dialogs.AnswerExisting(ExistingFileAnswer::Action::SaveAs);
+    f.dialogs.AnswerSave(b);
+    f.Create({a, b});
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QCOMPARE(ReadFile(b.toStdString()), next);
+    QCOMPARE(ReadFile(f.dir / "b.bin"), std::string("the next file's member"));
+    QCOMPARE(f.dialogs.asked.size(), 3);
+    QCOMPARE(f.dialogs.asked.back(),
+             "message: file_queue_test | Error: Output File already exists and could not "
+             "be deleted. " +
+                 b + ": it is the input " + b + ".");
     QVERIFY(f.dialogs.AllAnswersUsed());
 }
 

@@ -62,6 +62,7 @@ private slots:
     void AltXClosesTheWindow();
     void ARunShowsItsProgressAndStatisticsOnTheWidgets();
     void StatusListKeepsItsNewestLineInViewUntilScrolledUp();
+    void ALongStatusLineFitsTheListsWidthAndKeepsItsWholeTextAsTooltip();
     void AFifoIsReadToItsEndAndShowsTheBytesRead();
     void MessagesAreCaptionedWithTheExecutableName();
     void ExistingOutputAsksWithTheFixedTitleFilterAndProposal();
@@ -437,6 +438,25 @@ void MainWindowTest::StatusListKeepsItsNewestLineInViewUntilScrolledUp() {
     bar->triggerAction(QAbstractSlider::SliderToMaximum);
     append(10);
     QTRY_VERIFY(newestInView());
+}
+
+void MainWindowTest::ALongStatusLineFitsTheListsWidthAndKeepsItsWholeTextAsTooltip() {
+    ShellFixture f;
+    f.Create();
+    f.Show();
+    QListWidget* list = f.Find<QListWidget>("lb_Status");
+    const std::string line = "No member found in /srv/news/a-rather-long-directory-name/part-02-of-07.uue.";
+    f.Form().AppendStatusLine("short");
+    f.Form().AppendStatusLine(line);
+    // However long, and also once the window is wider: no line is wider than the list shows.
+    for (const int wider : {0, 200}) {
+        f.Form().resize(f.Form().size() + QSize(wider, 0));
+        QTRY_COMPARE(list->visualItemRect(list->item(1)).width(), list->viewport()->width());
+        QCOMPARE(list->visualItemRect(list->item(0)).width(), list->viewport()->width());
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+    }
+    QCOMPARE(list->item(1)->toolTip(), QString::fromStdString(line));
+    QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
 }
 
 void MainWindowTest::AFifoIsReadToItsEndAndShowsTheBytesRead() {

@@ -86,8 +86,24 @@ ssize_t FaultyFileSystem::Write(int fd, const void* buffer, std::size_t count) {
     if (put > 0 && m_spaceLeft > 0) {
         m_spaceLeft -= put;
     }
+    if (put > 0) {
+        m_stored[m_paths[fd]] += put;
+    }
     Note(FileOp::Write, fd, count, put != static_cast<ssize_t>(count));
     return put;
+}
+
+bool FaultyFileSystem::Remove(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const bool removed = m_real.Remove(path);
+    const auto stored = m_stored.find(path);
+    if (removed && stored != m_stored.end()) {
+        if (m_spaceLeft >= 0) {
+            m_spaceLeft += stored->second;
+        }
+        m_stored.erase(stored);
+    }
+    return removed;
 }
 
 bool FaultyFileSystem::Close(int fd) {

@@ -34,7 +34,8 @@ public:
     void FailFrom(FileOp op, int n) { m_failFrom[Index(op)] = n; }
     int Calls(FileOp op) const { return m_calls[Index(op)]; }
     // Lets writes store `bytes` more in total, as a nearly full disk would: the write that reaches the
-    // limit stores what fits and reports the short count, later writes fail with ENOSPC.
+    // limit stores what fits and reports the short count, later writes fail with ENOSPC. Removing a
+    // file written through this object gives its bytes back.
     void LimitSpace(std::int64_t bytes) { m_spaceLeft = bytes; }
     const std::vector<Call>& Log() const { return m_log; }
     // Files opened through this object and not closed yet.
@@ -51,7 +52,10 @@ public:
     EntryKind Lookup(const std::string& path, bool followLinks) override {
         return m_real.Lookup(path, followLinks);
     }
-    bool Remove(const std::string& path) override { return m_real.Remove(path); }
+    bool Remove(const std::string& path) override;
+    std::optional<FileId> Identify(const std::string& path, bool followLinks) override {
+        return m_real.Identify(path, followLinks);
+    }
 
 private:
     static std::size_t Index(FileOp op) { return static_cast<std::size_t>(op); }
@@ -66,6 +70,7 @@ private:
     std::array<int, static_cast<std::size_t>(FileOp::kCount)> m_failFrom{};
     std::int64_t m_spaceLeft = -1;  // -1: unlimited
     std::map<int, std::string> m_paths;
+    std::map<std::string, std::int64_t> m_stored;  // bytes written to each path
     std::vector<Call> m_log;
 };
 

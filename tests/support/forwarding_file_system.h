@@ -28,6 +28,9 @@ public:
         return m_inner.Lookup(path, followLinks);
     }
     bool Remove(const std::string& path) override { return m_inner.Remove(path); }
+    std::optional<FileId> Identify(const std::string& path, bool followLinks) override {
+        return m_inner.Identify(path, followLinks);
+    }
 
 private:
     PosixFileSystem m_real;

@@ -23,6 +23,10 @@ public:
     std::deque<std::optional<std::string>> saveAnswers;
     int unexpectedQuestions = 0;
 
+    // StopRequested answers yes from its `stopAt`-th call on (0: never); the calls are counted.
+    int stopAt = 0;
+    int stopQuestions = 0;
+
     void AppendStatusLine(std::string_view line) override { Record("line: ", line); }
     void SetStatusText(std::string_view text) override { Record("status: ", text); }
     void SetGaugeMaximum(std::int64_t maximum) override;
@@ -37,6 +41,7 @@ public:
     void MemberWritten(std::string_view path, std::int64_t bytes) override;
     void ProcessMessages() override { calls.emplace_back("process"); }
     void RestoreIfMinimised() override { calls.emplace_back("restore"); }
+    bool StopRequested() override { return ++stopQuestions >= stopAt && stopAt > 0; }
 
     // The calls that start with `prefix`, with the prefix removed.
     std::vector<std::string> Only(std::string_view prefix) const;

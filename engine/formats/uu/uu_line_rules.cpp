@@ -129,9 +129,12 @@ std::string MakeDosName(std::string_view name) {
         base.resize(kMaxBaseLength);
     }
     // An empty base would leave a dot file (".bash_login" from ".bash_login"), or "." itself, the
-    // destination directory.
+    // destination directory; a leading "-" would make a name that commands take for an option ("-rf"
+    // in what `rm *` expands to).
     if (base.empty()) {
         base = "_";
+    } else if (base.front() == '-') {
+        base.front() = '_';
     }
     return base + extension;
 }
@@ -148,7 +151,7 @@ std::string LongFileName(std::string_view name) {
         return "_";
     }
     ReplaceUnsafeNameChars(file);
-    if (file.front() == '.') {
+    if (file.front() == '.' || file.front() == '-') {
         file.front() = '_';
     }
     const std::size_t dot = ExtensionStart(file);

@@ -65,10 +65,11 @@ std::size_t LastCharPos(char ch, std::string_view text);
 std::string MemberFileName(std::string_view line);
 
 // A file name for a member name: a base of at most 8 characters from AllowedNameChars (others become
-// "_"; an empty base becomes "_"), then the name's own extension (from its last dot, empty when a "\"
-// or ":" follows that dot; "/", NUL and the control codes 1-31 and 127 in it become "_") or ".uud" when
-// the name has no dot. The result is one file name that no listing hides and no terminal acts on: it
-// holds no "/", no NUL and no control character, and never starts with ".".
+// "_"; an empty base becomes "_", and so does a leading "-"), then the name's own extension (from its
+// last dot, empty when a "\" or ":" follows that dot; "/", NUL and the control codes 1-31 and 127 in it
+// become "_") or ".uud" when the name has no dot. The result is one file name that no listing hides, no
+// terminal acts on and no command takes for an option: it holds no "/", no NUL and no control
+// character, and never starts with "." or "-".
 std::string MakeDosName(std::string_view name);
 
 // The member's own file name from a `begin` line: the part after its last space (found as
@@ -76,7 +77,7 @@ std::string MakeDosName(std::string_view name);
 std::string LongMemberFileName(std::string_view line);
 
 // A file name that keeps a member name as it stands, as far as that is safe: the part after its last
-// "/" or "\", with NUL, "/" and the control codes 1-31 and 127 replaced by "_" and a leading "."
+// "/" or "\", with NUL, "/" and the control codes 1-31 and 127 replaced by "_" and a leading "." or "-"
 // replaced by "_"; an empty name, "." and ".." become "_". At most kMaxLongName bytes: a longer name is
 // cut before its extension (from its last dot), so the extension stays. Every other byte stays, so a
 // UTF-8 name keeps its letters.
