@@ -10,6 +10,7 @@
 #include "run/decode_view.h"
 
 class QDialog;
+class QWidget;
 
 namespace quenbrix {
 
@@ -35,9 +36,11 @@ public:
 
     // Asks what to do with a member whose output file exists: Replace, Rename (to `renamed`), Skip or
     // Save as..., and whether to do the same for the rest of the batch. `text` names the file ("NAME
-    // exists."), `detail` says where it is. Closing the question skips.
+    // exists."), `detail` says where it is. Closing the question skips. Unlike the message boxes it
+    // stands over `over`, the window that asks, when one is given.
     virtual ExistingFileReply AskExistingFile(const QString& caption, const QString& text,
-                                              const QString& detail, const QString& renamed) = 0;
+                                              const QString& detail, const QString& renamed,
+                                              QWidget* over) = 0;
 
     // Asks for one or more existing files, starting in `directory`; `filter` as for AskSaveName.
     // Returns the files as file URLs in the dialog's order, or an empty list when the user cancelled.

@@ -63,9 +63,12 @@ std::optional<QUrl> WidgetDialogHost::AskSaveName(const QString& title, const QS
 }
 
 ExistingFileReply WidgetDialogHost::AskExistingFile(const QString& caption, const QString& text,
-                                                    const QString& detail, const QString& renamed) {
+                                                    const QString& detail, const QString& renamed,
+                                                    QWidget* over) {
     using Action = ExistingFileAnswer::Action;
-    QMessageBox box(QMessageBox::Question, caption, text);
+    // Over the window whose batch asks, not in the middle of the screen: the question is about what
+    // that window is doing.
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, over);
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(detail);
     box.setObjectName(QStringLiteral("ExistingFileQuestion"));

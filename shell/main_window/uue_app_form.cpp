@@ -294,7 +294,7 @@ ExistingFileAnswer TUUeAppForm::AskExistingFile(std::string_view filter, std::st
         const ExistingFileReply reply =
             asked ? m_env.dialogs.AskExistingFile(
                         QString::fromUtf8(kProgramTitle), ShownText(FileNamePart(shown)) + " exists.",
-                        "In " + ShownText(DirectoryPart(shown)), ShownText(FileNamePart(renamed)))
+                        "In " + ShownText(DirectoryPart(shown)), ShownText(FileNamePart(renamed)), this)
                   : ExistingFileReply{*m_existingForTheBatch, true};
         ExistingFileAnswer answer{reply.action, {}};
         if (reply.action == Action::SaveAs) {

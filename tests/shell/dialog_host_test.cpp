@@ -151,9 +151,11 @@ void DialogHostTest::TheExistingFileQuestionGivesTheButtonPressedAndTheRestOfThe
     QFETCH(bool, tick);
     QFETCH(ExistingFileAnswer::Action, action);
     bool checked = false;
+    QWidget window;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         QVERIFY(box != nullptr);
+        QCOMPARE(box->parentWidget(), &window);
         QCOMPARE(box->windowTitle(), QStringLiteral("Quenbrix"));
         QCOMPARE(box->text(), QStringLiteral("pic.gif exists."));
         QCOMPARE(box->informativeText(), QStringLiteral("In /srv/news/"));
@@ -180,9 +182,9 @@ void DialogHostTest::TheExistingFileQuestionGivesTheButtonPressedAndTheRestOfThe
             }
         }
     });
-    const ExistingFileReply reply =
-        WidgetDialogHost().AskExistingFile(QStringLiteral("Quenbrix"), QStringLiteral("pic.gif exists."),
-                                           QStringLiteral("In /srv/news/"), QStringLiteral("pic~1.gif"));
+    const ExistingFileReply reply = WidgetDialogHost().AskExistingFile(
+        QStringLiteral("Quenbrix"), QStringLiteral("pic.gif exists."), QStringLiteral("In /srv/news/"),
+        QStringLiteral("pic~1.gif"), &window);
     QVERIFY(checked);
     QCOMPARE(reply.action, action);
     QCOMPARE(reply.forTheRest, tick);

@@ -24,7 +24,8 @@ std::optional<QUrl> ScriptedDialogs::AskSaveName(const QString& title, const QSt
 }
 
 ExistingFileReply ScriptedDialogs::AskExistingFile(const QString& caption, const QString& text,
-                                                   const QString& detail, const QString& renamed) {
+                                                   const QString& detail, const QString& renamed,
+                                                   QWidget* /*over*/) {
     asked << QStringLiteral("exists: %1 | %2 | %3 | %4").arg(caption, text, detail, renamed);
     if (existingAnswers.empty()) {
         ++unexpected;
