@@ -11,8 +11,9 @@ namespace {
 
 class FitWidthDelegate final : public QStyledItemDelegate {
 public:
-    explicit FitWidthDelegate(QListView& view) : QStyledItemDelegate(&view), m_view(view) {
-        view.viewport()->installEventFilter(this);
+    explicit FitWidthDelegate(QListView& view)
+        : QStyledItemDelegate(&view), m_view(view), m_viewport(view.viewport()) {
+        m_viewport->installEventFilter(this);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -22,16 +23,20 @@ public:
 protected:
     // A list laid out top to bottom lays its items out again only when its height changes; the
     // viewport also narrows when the vertical scroll bar comes.
+    // The view itself is not asked here: its viewport's events go on while the view is taken apart.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_view.viewport() && event->type() == QEvent::Resize &&
-            static_cast<QResizeEvent*>(event)->oldSize().width() != m_view.viewport()->width()) {
-            m_view.doItemsLayout();
+        if (event->type() == QEvent::Resize && watched == m_viewport) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->oldSize().width() != resize->size().width()) {
+                m_view.doItemsLayout();
+            }
         }
         return QStyledItemDelegate::eventFilter(watched, event);
     }
 
 private:
     QListView& m_view;
+    QWidget* m_viewport;
 };
 
 }  // namespace
