@@ -24,14 +24,18 @@ protected:
     // A list laid out top to bottom lays its items out again only when its height changes; the
     // viewport also narrows when the vertical scroll bar comes.
     // The view itself is not asked here: its viewport's events go on while the view is taken apart.
+    // The viewport is no editor, so the delegate's own filter, which is for editors, is not asked either.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize && watched == m_viewport) {
+        if (watched != m_viewport) {
+            return QStyledItemDelegate::eventFilter(watched, event);
+        }
+        if (event->type() == QEvent::Resize) {
             const auto* resize = static_cast<QResizeEvent*>(event);
             if (resize->oldSize().width() != resize->size().width()) {
                 m_view.doItemsLayout();
             }
         }
-        return QStyledItemDelegate::eventFilter(watched, event);
+        return false;
     }
 
 private:
