@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "formats/base64/base64_stream.h"
 #include "formats/uu/group_decoders.h"
 #include "formats/uu/uu_line_rules.h"
 #include "io/file_buffer.h"
@@ -131,6 +133,48 @@ void BM_ReadLine(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
 BENCHMARK(BM_ReadLine);
+
+// base64 of 4 MiB of random bytes in lines of `width` characters ended by `lineEnd`, decoded as one
+// stream in blocks of 1 MiB, as a run hands them over. Bytes per second of input.
+void BM_Base64Stream(benchmark::State& state, Base64Kernel kernel, Base64Mode mode, std::size_t width,
+                     const char* lineEnd) {
+    if (!KernelAvailable(kernel)) {
+        state.SkipWithError("not supported by this processor");
+        return;
+    }
+    static constexpr std::string_view kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::mt19937 random(3);
+    std::string text;
+    while (text.size() < (4u << 20)) {
+        for (std::size_t i = 0; i < width; ++i) {
+            text += kAlphabet[random() % 64];
+        }
+        text += lineEnd;
+    }
+    LineStops stops;
+    stops.Add("--");
+    Base64Stream stream(mode, kernel);
+    std::vector<char> out(stream.MaxOutput(1u << 20) + 4096);
+    constexpr std::size_t kBlock = 1u << 20;
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < text.size(); at += kBlock) {
+            const auto result = stream.Decode(std::string_view(text).substr(at, kBlock), out.data(), &stops);
+            benchmark::DoNotOptimize(result);
+        }
+        benchmark::DoNotOptimize(stream.Finish(out.data()));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+#define QUENBRIX_BASE64_STREAM(name, kernel)                                                               \
+    BENCHMARK_CAPTURE(BM_Base64Stream, name##_mime_76, kernel, Base64Mode::IgnoreOthers, 76, "\n");        \
+    BENCHMARK_CAPTURE(BM_Base64Stream, name##_mime_76_crlf, kernel, Base64Mode::IgnoreOthers, 76, "\r\n"); \
+    BENCHMARK_CAPTURE(BM_Base64Stream, name##_member_60, kernel, Base64Mode::PassOverLines, 60, "\n")
+QUENBRIX_BASE64_STREAM(plain, Base64Kernel::Plain);
+QUENBRIX_BASE64_STREAM(ssse3, Base64Kernel::Ssse3);
+QUENBRIX_BASE64_STREAM(avx2, Base64Kernel::Avx2);
+QUENBRIX_BASE64_STREAM(avx512, Base64Kernel::Avx512);
+#undef QUENBRIX_BASE64_STREAM
 
 void BM_SystemClockReading(benchmark::State& state) {
     SystemClock clock;
