@@ -382,7 +382,8 @@ void MimeParser::BodyRunPassed(std::string_view run) {
 
 std::optional<PartEnd> MimeParser::Finish() {
     MimeLine last;
-    EndPart(last, m_levels.empty(), true);
+    // A mailbox's last message ends with the empty line that would come before the next "From ".
+    EndPart(last, m_levels.empty(), !(m_mailbox && m_lastBlank));
     return last.ended;
 }
 

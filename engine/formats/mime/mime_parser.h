@@ -120,8 +120,9 @@ struct PartEnd {
     // False when its data ended before its boundary: an outer boundary, the next message of a mailbox or
     // the input's end came first. The caller then gives the no-end-line notice.
     bool complete = true;
-    // Whether the line end of its last line is data: only at the input's end. Before a boundary or a
-    // mailbox's next message it belongs to what follows.
+    // Whether the line end of its last line is data: only at the input's end (and there not when that
+    // line is the empty one that ends a mailbox's message). Before a boundary or a mailbox's next message
+    // it belongs to what follows.
     bool lastLineEndIsData = false;
 };
 
