@@ -34,10 +34,11 @@ TEST(MimeFixtures, DecodeToWhatWasPutIn) {
         const InputKind kind = ClassifyInput(input);
         ASSERT_EQ(kind, name.ends_with(".mbox") ? InputKind::Mailbox : InputKind::Message);
         EXPECT_EQ(DriveMime(input, kind), expected) << "line by line";
-        for (const std::size_t piece :
-             {std::size_t{1} << 20, std::size_t{1000}, std::size_t{300}, std::size_t{61}}) {
-            EXPECT_EQ(DriveMime(input, kind, {true, piece}), expected) << "in runs of " << piece;
+        for (const std::size_t block : {std::size_t{1} << 20, std::size_t{1000}, std::size_t{61}, std::size_t{7}}) {
+            EXPECT_EQ(DriveMime(input, kind, {true, block}), expected) << "in runs of " << block;
         }
+        // Lines in pieces, as long as the first holds what tells the line's kind.
+        EXPECT_EQ(DriveMime(input, kind, {true, 100, MimeParser::kMaxBoundary + 64}), expected) << "pieces";
     }
 }
 
@@ -208,7 +209,7 @@ TEST(MimeParser, HostileStructureStaysBounded) {
         nested += "Content-Type: multipart/mixed; boundary=\"" + std::to_string(level) + "\"\n\n--" +
                   std::to_string(level) + "\n";
     }
-    const std::string manifest = DriveMime(nested, InputKind::Message, {true, 4096});
+    const std::string manifest = DriveMime(nested, InputKind::Message, {true, 4096, 4096});
     EXPECT_EQ(manifest.substr(0, 14), "deep\nsearched ");
     EXPECT_EQ(manifest.find("deep", 5), std::string::npos);
     EXPECT_TRUE(manifest.ends_with("\ncut 1\n"));
@@ -223,7 +224,7 @@ TEST(MimeParser, HostileStructureStaysBounded) {
         header += ";a=b";
     }
     header += "\n\nYWJj\n";
-    EXPECT_EQ(DriveMime(header, InputKind::Message, {false, 4096}), "written 66697273742e62696e 616263\n");
+    EXPECT_EQ(DriveMime(header, InputKind::Message, {false, 4096, 4096}), "written 66697273742e62696e 616263\n");
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ private:
     // bytes used (0: the parser must see the next line).
     std::size_t Bulk(std::string_view rest) {
         const LineStops& stops = m_parser.BodyStops();
-        std::string_view block = rest.substr(0, m_options.piece);
+        std::string_view block = rest.substr(0, m_options.block);
         std::size_t used = 0;
         if (m_parser.Current()->encoding == TransferEncoding::Base64) {
             used = m_sink->Decode(block, stops.Empty() ? nullptr : &stops);

@@ -14,9 +14,11 @@
 namespace quenbrix::test {
 
 struct MimeDriveOptions {
-    // Hand runs of body lines to the decoders at once (MimeParser::BodyStops and BodyRunPassed).
+    // Hand runs of body lines to the decoders at once (MimeParser::BodyStops and BodyRunPassed), in
+    // blocks of at most `block` bytes.
     bool bulk = false;
-    // Feed lines longer than this in pieces, and cut bulk runs into blocks of this size.
+    std::size_t block = 1u << 20;
+    // Feed lines longer than this in pieces.
     std::size_t piece = 1u << 20;
 };
 

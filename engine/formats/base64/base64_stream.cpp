@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/uu/group_decoders.h"
 #include "simd/byte_scan.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
+#include "formats/base64/base64_lookup.h"
 #include "simd/six_bit_packing.h"
 #endif
 
@@ -59,28 +61,13 @@ char* PackPlain(const std::uint8_t* values, std::size_t count, char* out) {
 
 #if defined(__x86_64__) || defined(__i386__)
 
-// The characters' values by the same two lookups on the halves of each byte as the line decoders
-// (base64_decoders.cpp), which mark a byte outside the alphabet in `invalid`.
-#define QUENBRIX_BASE64_LOW \
-    0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A
-#define QUENBRIX_BASE64_HIGH \
-    0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10
-#define QUENBRIX_BASE64_ADD 0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0
-
-// 16 bytes at `in`: their values into `values`; returns a bit per byte outside the alphabet, and in
-// `ends` a bit per CR or LF.
+// 16 or 32 bytes at `in`: their values into `values`; returns a bit per byte outside the alphabet, and
+// in `ends` a bit per CR or LF.
 [[gnu::target("ssse3")]] inline std::uint64_t Classify16(const char* in, std::uint8_t* values,
                                                          std::uint64_t& ends) {
     const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i mask = _mm_set1_epi8(0x2F);
-    const __m128i high = _mm_and_si128(_mm_srli_epi32(chars, 4), mask);
-    const __m128i low = _mm_and_si128(chars, mask);
-    const __m128i invalid = _mm_and_si128(_mm_shuffle_epi8(_mm_setr_epi8(QUENBRIX_BASE64_LOW), low),
-                                          _mm_shuffle_epi8(_mm_setr_epi8(QUENBRIX_BASE64_HIGH), high));
-    const __m128i slash = _mm_cmpeq_epi8(chars, mask);
-    _mm_storeu_si128(
-        reinterpret_cast<__m128i*>(values),
-        _mm_add_epi8(chars, _mm_shuffle_epi8(_mm_setr_epi8(QUENBRIX_BASE64_ADD), _mm_add_epi8(slash, high))));
+    __m128i invalid = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values), decoders::lookup::Base64Values16(chars, invalid));
     const auto other =
         static_cast<std::uint64_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(invalid, _mm_setzero_si128())) & 0xFFFF);
     if (other != 0) {
@@ -93,17 +80,8 @@ char* PackPlain(const std::uint8_t* values, std::size_t count, char* out) {
 [[gnu::target("avx2")]] inline std::uint64_t Classify32(const char* in, std::uint8_t* values,
                                                         std::uint64_t& ends) {
     const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-    const __m256i mask = _mm256_set1_epi8(0x2F);
-    const __m256i high = _mm256_and_si256(_mm256_srli_epi32(chars, 4), mask);
-    const __m256i low = _mm256_and_si256(chars, mask);
-    const __m256i invalid = _mm256_and_si256(
-        _mm256_shuffle_epi8(_mm256_setr_epi8(QUENBRIX_BASE64_LOW, QUENBRIX_BASE64_LOW), low),
-        _mm256_shuffle_epi8(_mm256_setr_epi8(QUENBRIX_BASE64_HIGH, QUENBRIX_BASE64_HIGH), high));
-    const __m256i slash = _mm256_cmpeq_epi8(chars, mask);
-    _mm256_storeu_si256(
-        reinterpret_cast<__m256i*>(values),
-        _mm256_add_epi8(chars, _mm256_shuffle_epi8(_mm256_setr_epi8(QUENBRIX_BASE64_ADD, QUENBRIX_BASE64_ADD),
-                                                   _mm256_add_epi8(slash, high))));
+    __m256i invalid = _mm256_setzero_si256();
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(values), decoders::lookup::Base64Values32(chars, invalid));
     const auto other = static_cast<std::uint64_t>(~static_cast<std::uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(invalid, _mm256_setzero_si256()))));
     if (other != 0) {
@@ -113,10 +91,6 @@ char* PackPlain(const std::uint8_t* values, std::size_t count, char* out) {
     }
     return other;
 }
-
-#undef QUENBRIX_BASE64_LOW
-#undef QUENBRIX_BASE64_HIGH
-#undef QUENBRIX_BASE64_ADD
 
 // The values of the bytes 0 to 127 for a 128-entry byte permutation; 0x80 marks a byte outside the
 // alphabet (as does a byte from 128 up, by its own top bit).
@@ -310,22 +284,22 @@ std::size_t LineStops::FindIn(std::string_view data, bool atLineStart) const {
 }
 
 bool KernelAvailable(Base64Kernel kernel) {
-#if defined(__x86_64__) || defined(__i386__)
     switch (kernel) {
         case Base64Kernel::Plain:
             return true;
         case Base64Kernel::Ssse3:
-            return __builtin_cpu_supports("ssse3");
+            return decoders::HasSsse3();
         case Base64Kernel::Avx2:
-            return __builtin_cpu_supports("avx2");
+            return decoders::HasAvx2();
         case Base64Kernel::Avx512:
+#if defined(__x86_64__) || defined(__i386__)
             return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                    __builtin_cpu_supports("avx512vbmi");
+#else
+            return false;
+#endif
     }
     return false;
-#else
-    return kernel == Base64Kernel::Plain;
-#endif
 }
 
 Base64Kernel BestBase64Kernel() {
