@@ -5,7 +5,7 @@
 // more); and whatever it has written is final (the model's output begins with it).
 //
 // Input, byte 0: bit 0 passes lines over (a member) instead of ignoring other characters (MIME), bit 1
-// stops at "--", "From " and empty lines, bit 2 maps the data mostly into the alphabet, bits 3-5 the
+// stops at "--", "From ", "begin" and empty lines, bit 2 maps the data mostly into the alphabet, bits 3-5 the
 // longest piece (1 to 2^16 bytes, by powers of four), bits 6-7 a seed for the piece sizes. Then the data.
 #include <algorithm>
 #include <random>
@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stops.Add("--");
     stops.Add("From ");
     stops.Add("\n");
+    stops.Add("begin");
     const LineStops* stopsUsed = flags & 2 ? &stops : nullptr;
     const std::size_t longest = std::size_t{1} << (2 * ((flags >> 3) & 7));
     std::mt19937 random(flags >> 6);

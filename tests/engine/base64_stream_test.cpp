@@ -272,9 +272,11 @@ TEST(Base64Stream, EveryKernelMatchesTheModelOnRandomPieces) {
     LineStops stops;
     ASSERT_TRUE(stops.Add("--"));
     ASSERT_TRUE(stops.Add("From "));
-    // An empty line as a stop too, as a caller looking for a mailbox's separators may ask.
+    // An empty line as a stop too, as a caller looking for a mailbox's separators may ask, and a line
+    // that begins with data ("begin" in a member).
     LineStops emptyLines = stops;
     ASSERT_TRUE(emptyLines.Add("\n"));
+    ASSERT_TRUE(emptyLines.Add("Q"));
     for (int round = 0; round < 600; ++round) {
         const std::size_t size = round % 10 == 0 ? 30000 + random() % 40000 : random() % 400;
         const std::string text = RandomStreamText(random, size);

@@ -34,7 +34,8 @@ TEST(MimeFixtures, DecodeToWhatWasPutIn) {
         const InputKind kind = ClassifyInput(input);
         ASSERT_EQ(kind, name.ends_with(".mbox") ? InputKind::Mailbox : InputKind::Message);
         EXPECT_EQ(DriveMime(input, kind), expected) << "line by line";
-        for (const std::size_t block : {std::size_t{1} << 20, std::size_t{1000}, std::size_t{61}, std::size_t{7}}) {
+        for (const std::size_t block :
+             {std::size_t{1} << 20, std::size_t{1000}, std::size_t{61}, std::size_t{7}}) {
             EXPECT_EQ(DriveMime(input, kind, {true, block}), expected) << "in runs of " << block;
         }
         // Lines in pieces, as long as the first holds what tells the line's kind.
@@ -224,7 +225,8 @@ TEST(MimeParser, HostileStructureStaysBounded) {
         header += ";a=b";
     }
     header += "\n\nYWJj\n";
-    EXPECT_EQ(DriveMime(header, InputKind::Message, {false, 4096, 4096}), "written 66697273742e62696e 616263\n");
+    EXPECT_EQ(DriveMime(header, InputKind::Message, {false, 4096, 4096}),
+              "written 66697273742e62696e 616263\n");
 }
 
 }  // namespace

@@ -245,6 +245,7 @@ bool LineStops::Add(std::string_view prefix) {
     m_length[m_count] = static_cast<std::uint8_t>(prefix.size());
     ++m_count;
     m_first[static_cast<unsigned char>(prefix.front())] = true;
+    m_outsideData = m_outsideData && ClassOf(prefix.front()) > kLineEndChar;
     return true;
 }
 
@@ -449,10 +450,13 @@ std::size_t Base64Stream::Flush(char* out) {
 }
 
 template <Base64Kernel K>
-Base64Stream::Result Base64Stream::DecodeWith(const char* in, std::size_t size, char* out,
-                                              const LineStops* stops) {
+[[gnu::always_inline]] inline Base64Stream::Result Base64Stream::DecodeWith(const char* in, std::size_t size,
+                                                                            char* out,
+                                                                            const LineStops* stops) {
     constexpr std::size_t kWidth = Kernel<K>::kWidth;
     const bool pieces = m_mode == Base64Mode::PassOverLines;
+    // With no stop that a line of data could begin, a line end inside a step needs no look behind it.
+    const bool plainLineEnds = stops == nullptr || stops->StartOutsideData();
     char* o = out;
     std::size_t at = 0;
     bool stopped = false;
@@ -467,21 +471,37 @@ Base64Stream::Result Base64Stream::DecodeWith(const char* in, std::size_t size, 
                 break;
             }
         } else if constexpr (kWidth > 0) {
-            if (at + kWidth <= size && !m_atLineStart && (!pieces || m_lineChars + kWidth < kLinePiece)) {
+            if (at + kWidth <= size && (!pieces || m_lineChars + kWidth < kLinePiece)) {
                 alignas(64) std::uint8_t values[2 * kWidth];
                 std::uint64_t ends = 0;
                 const std::uint64_t other = Kernel<K>::Classify(in + at, values, ends);
-                if (other == 0) {
+                const std::uint64_t odd = other & ~ends;
+                const std::size_t first =
+                    other != 0 ? static_cast<std::size_t>(__builtin_ctzll(other)) : kWidth;
+                const std::size_t count = static_cast<std::size_t>(__builtin_popcountll(ends));
+                // The usual step: data, perhaps one line end (LF, CR LF) amid it. Its two runs of data
+                // are stored at once, and its state set without a branch, which a line end at a
+                // different place in every step would have the processor guess wrong.
+                const bool oneRun = (ends >> first) == (std::uint64_t{1} << count) - 1;
+                if (odd == 0 && (plainLineEnds ? other == 0 || oneRun : other == 0 && !m_atLineStart)) {
                     std::memcpy(m_values.data() + m_length, values, kWidth);
-                    m_secondPad = false;
-                    m_length += kWidth;
-                    m_lineChars += kWidth;
+                    std::memcpy(m_values.data() + m_length + first, values + first + count, kWidth);
+                    const bool lineEnd = other != 0;
+                    const bool endsStep = lineEnd && first + count == kWidth;
+                    if (pieces) {
+                        m_committed = lineEnd ? m_length + first : m_committed;
+                        m_secondPadAtCommit = lineEnd ? first == 0 && m_secondPad : m_secondPadAtCommit;
+                    }
+                    m_lineChars = lineEnd ? kWidth - first - count : m_lineChars + kWidth;
+                    m_secondPad = m_secondPad && count == kWidth;
+                    m_atLineStart = endsStep;
+                    m_afterCr = endsStep && in[at + kWidth - 1] == '\r';
+                    m_length += kWidth - count;
                     at += kWidth;
                     continue;
                 }
                 // Runs of the alphabet between line ends, up to the first other byte, which the plain
                 // step takes.
-                const std::uint64_t odd = other & ~ends;
                 const std::size_t limit = odd != 0 ? static_cast<std::size_t>(__builtin_ctzll(odd)) : kWidth;
                 std::uint64_t lineEnds = limit == 64 ? ends : ends & ((std::uint64_t{1} << limit) - 1);
                 std::size_t pos = 0;
@@ -553,21 +573,52 @@ Base64Stream::Result Base64Stream::DecodeWith(const char* in, std::size_t size, 
     return {at, static_cast<std::size_t>(o - out), stopped};
 }
 
+struct Base64StreamLoops {
+    using Result = Base64Stream::Result;
+    static Result Plain(Base64Stream& s, std::string_view in, char* out, const LineStops* stops) {
+        return s.DecodeWith<Base64Kernel::Plain>(in.data(), in.size(), out, stops);
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    [[gnu::target("ssse3")]] static Result Ssse3(Base64Stream& s, std::string_view in, char* out,
+                                                 const LineStops* stops) {
+        return s.DecodeWith<Base64Kernel::Ssse3>(in.data(), in.size(), out, stops);
+    }
+    [[gnu::target("avx2")]] static Result Avx2(Base64Stream& s, std::string_view in, char* out,
+                                               const LineStops* stops) {
+        return s.DecodeWith<Base64Kernel::Avx2>(in.data(), in.size(), out, stops);
+    }
+    [[gnu::target(QUENBRIX_AVX512)]] static Result Avx512(Base64Stream& s, std::string_view in, char* out,
+                                                          const LineStops* stops) {
+        return s.DecodeWith<Base64Kernel::Avx512>(in.data(), in.size(), out, stops);
+    }
+#else
+    static Result Ssse3(Base64Stream& s, std::string_view in, char* out, const LineStops* stops) {
+        return Plain(s, in, out, stops);
+    }
+    static Result Avx2(Base64Stream& s, std::string_view in, char* out, const LineStops* stops) {
+        return Plain(s, in, out, stops);
+    }
+    static Result Avx512(Base64Stream& s, std::string_view in, char* out, const LineStops* stops) {
+        return Plain(s, in, out, stops);
+    }
+#endif
+};
+
 Base64Stream::Result Base64Stream::Decode(std::string_view input, char* out, const LineStops* stops) {
     if (stops != nullptr && stops->Empty()) {
         stops = nullptr;
     }
     switch (m_kernel) {
         case Base64Kernel::Ssse3:
-            return DecodeWith<Base64Kernel::Ssse3>(input.data(), input.size(), out, stops);
+            return Base64StreamLoops::Ssse3(*this, input, out, stops);
         case Base64Kernel::Avx2:
-            return DecodeWith<Base64Kernel::Avx2>(input.data(), input.size(), out, stops);
+            return Base64StreamLoops::Avx2(*this, input, out, stops);
         case Base64Kernel::Avx512:
-            return DecodeWith<Base64Kernel::Avx512>(input.data(), input.size(), out, stops);
+            return Base64StreamLoops::Avx512(*this, input, out, stops);
         case Base64Kernel::Plain:
             break;
     }
-    return DecodeWith<Base64Kernel::Plain>(input.data(), input.size(), out, stops);
+    return Base64StreamLoops::Plain(*this, input, out, stops);
 }
 
 std::size_t Base64Stream::Finish(char* out) {

@@ -45,6 +45,9 @@ public:
     bool Empty() const { return m_count == 0; }
     // Whether a byte can begin a prefix: the quick test before Matches.
     bool MayStart(unsigned char c) const { return m_first[c]; }
+    // Whether every prefix begins with a byte that is neither base64 data nor a line end, so that a line
+    // of data can never be one.
+    bool StartOutsideData() const { return m_outsideData; }
     // Whether `rest` (a line's bytes up to the end of the piece at hand) begins with a prefix, or ends
     // before it can be told (it is a non-empty beginning of one).
     bool Matches(std::string_view rest) const;
@@ -59,6 +62,7 @@ private:
     std::array<std::uint8_t, kMaxPrefixes> m_length{};
     std::size_t m_count = 0;
     std::array<bool, 256> m_first{};
+    bool m_outsideData = true;
 };
 
 enum class Base64Mode { IgnoreOthers, PassOverLines };
@@ -105,6 +109,8 @@ public:
     static constexpr std::size_t kCapacity = kFlushAt + 2 * kLinePiece + 512;
 
 private:
+    // The decoding loop, compiled once for each instruction set (so that its vector steps are inlined).
+    friend struct Base64StreamLoops;
     template <Base64Kernel K>
     Result DecodeWith(const char* in, std::size_t size, char* out, const LineStops* stops);
     template <Base64Kernel K>
@@ -122,7 +128,7 @@ private:
     Base64Kernel m_kernel;
     // Six-bit values waiting to be packed, from the start of a group; "=" completes its group with
     // zeros and records in m_pads how many of the group's bytes are kept.
-    std::array<std::uint8_t, kCapacity + 128> m_values;
+    std::array<std::uint8_t, kCapacity + 256> m_values;
     std::size_t m_length = 0;
     // Values that can no longer be taken back (all of them in Base64Mode::IgnoreOthers).
     std::size_t m_committed = 0;
