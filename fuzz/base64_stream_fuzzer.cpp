@@ -50,41 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const LineStops* stopsUsed = flags & 2 ? &stops : nullptr;
     const std::size_t longest = std::size_t{1} << (2 * ((flags >> 3) & 7));
     std::mt19937 random(flags >> 6);
-    std::vector<std::size_t> pieces;
+    std::vector<std::size_t> ends;
     for (std::size_t at = 0; at < text.size();) {
-        pieces.push_back(1 + random() % longest);
-        at += pieces.back();
+        at = std::min(text.size(), at + 1 + random() % longest);
+        ends.push_back(at);
     }
-
-    // Each piece is handed over whole; at a stop, the stopped line up to its LF goes alone, without
-    // stops, as a caller that found it to be data would hand it.
-    auto run = [&](auto&& decode) {
-        std::vector<std::size_t> consumed;
-        std::size_t at = 0;
-        for (const std::size_t length : pieces) {
-            const std::size_t end = std::min(text.size(), at + length);
-            while (at < end) {
-                const auto [used, stopped] = decode(std::string_view(text).substr(at, end - at), stopsUsed);
-                consumed.push_back(used);
-                at += used;
-                if (stopped) {
-                    const std::size_t lineFeed = text.find('\n', at);
-                    const std::size_t lineEnd = lineFeed < end ? lineFeed + 1 : end;
-                    consumed.push_back(
-                        decode(std::string_view(text).substr(at, lineEnd - at), nullptr).first);
-                    at = lineEnd;
-                }
-            }
-        }
-        return consumed;
-    };
 
     test::Base64StreamModel model(mode);
     std::string expected;
-    const std::vector<std::size_t> expectedConsumed = run([&](std::string_view piece, const LineStops* s) {
-        const auto r = model.Decode(piece, expected, s);
-        return std::pair(r.consumed, r.stopped);
-    });
+    const std::vector<std::size_t> expectedConsumed =
+        test::FeedPieces(text, ends, [&](std::string_view piece, bool stop) {
+            const auto r = model.Decode(piece, expected, stop ? stopsUsed : nullptr);
+            return std::pair(r.consumed, r.stopped);
+        });
     model.Finish(expected);
 
     for (const Base64Kernel kernel :
@@ -94,16 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         Base64Stream stream(mode, kernel);
         std::string out;
-        const std::vector<std::size_t> consumed = run([&](std::string_view piece, const LineStops* s) {
-            std::vector<char> buffer(stream.MaxOutput(piece.size()));
-            const Base64Stream::Result r = stream.Decode(piece, buffer.data(), s);
-            FUZZ_CHECK(r.written <= buffer.size(), "wrote %zu of %zu", r.written, buffer.size());
-            FUZZ_CHECK(expected.compare(out.size(), r.written, buffer.data(), r.written) == 0,
-                       "kernel %d: bytes differ from the model after %zu", static_cast<int>(kernel),
-                       out.size());
-            out.append(buffer.data(), r.written);
-            return std::pair(r.consumed, r.stopped);
-        });
+        const std::vector<std::size_t> consumed =
+            test::FeedPieces(text, ends, [&](std::string_view piece, bool stop) {
+                std::vector<char> buffer(stream.MaxOutput(piece.size()));
+                const Base64Stream::Result r =
+                    stream.Decode(piece, buffer.data(), stop ? stopsUsed : nullptr);
+                FUZZ_CHECK(r.written <= buffer.size(), "wrote %zu of %zu", r.written, buffer.size());
+                FUZZ_CHECK(expected.compare(out.size(), r.written, buffer.data(), r.written) == 0,
+                           "kernel %d: bytes differ from the model after %zu", static_cast<int>(kernel),
+                           out.size());
+                out.append(buffer.data(), r.written);
+                return std::pair(r.consumed, r.stopped);
+            });
         std::vector<char> buffer(stream.MaxOutput(0));
         out.append(buffer.data(), stream.Finish(buffer.data()));
         FUZZ_CHECK(consumed == expectedConsumed, "kernel %d: used or stopped elsewhere than the model",

@@ -293,38 +293,17 @@ TEST(Base64Stream, EveryKernelMatchesTheModelOnRandomPieces) {
         }
         SCOPED_TRACE(testing::Message() << "round " << round << ", " << size << " bytes");
 
-        // The model and each kernel take the same pieces; at a stop the rest of the line up to its end
-        // is handed over alone, without stops, as a caller that found it to be data does.
-        auto run = [&](auto& decode, auto& finish) {
-            std::vector<std::size_t> consumed;
-            std::size_t at = 0;
-            for (std::size_t i = 0; i <= cuts.size(); ++i) {
-                const std::size_t end = i < cuts.size() ? cuts[i] : size;
-                while (at < end) {
-                    const auto [used, stopped] =
-                        decode(std::string_view(text).substr(at, end - at), withStops);
-                    consumed.push_back(used);
-                    at += used;
-                    if (stopped) {
-                        const std::size_t lineFeed = text.find('\n', at);
-                        const std::size_t lineEnd = lineFeed < end ? lineFeed + 1 : end;
-                        consumed.push_back(
-                            decode(std::string_view(text).substr(at, lineEnd - at), false).first);
-                        at = lineEnd;
-                    }
-                }
-            }
-            finish();
-            return consumed;
-        };
+        // The model and each kernel take the same pieces.
+        std::vector<std::size_t> ends = cuts;
+        ends.push_back(size);
         Base64StreamModel model(mode);
         std::string expected;
-        auto modelDecode = [&](std::string_view piece, bool stopping) {
-            const auto r = model.Decode(piece, expected, stopping ? &roundStops : nullptr);
-            return std::pair(r.consumed, r.stopped);
-        };
-        auto modelFinish = [&] { model.Finish(expected); };
-        const std::vector<std::size_t> expectedConsumed = run(modelDecode, modelFinish);
+        const std::vector<std::size_t> expectedConsumed =
+            FeedPieces(text, ends, [&](std::string_view piece, bool stop) {
+                const auto r = model.Decode(piece, expected, withStops && stop ? &roundStops : nullptr);
+                return std::pair(r.consumed, r.stopped);
+            });
+        model.Finish(expected);
 
         for (const Base64Kernel kernel : kKernels) {
             if (!KernelAvailable(kernel)) {
@@ -333,15 +312,16 @@ TEST(Base64Stream, EveryKernelMatchesTheModelOnRandomPieces) {
             SCOPED_TRACE(KernelName(kernel));
             Base64Stream stream(mode, kernel);
             std::string out;
-            auto decode = [&](std::string_view piece, bool stopping) {
-                const std::size_t before = out.size();
-                const auto r = DecodeInto(stream, piece, out, stopping ? &roundStops : nullptr);
-                // Whatever comes out is final: the model's output goes on with the same bytes.
-                EXPECT_EQ(out.substr(before), expected.substr(before, out.size() - before));
-                return std::pair(r.consumed, r.stopped);
-            };
-            auto finish = [&] { FinishInto(stream, out); };
-            ASSERT_EQ(run(decode, finish), expectedConsumed);
+            const std::vector<std::size_t> consumed =
+                FeedPieces(text, ends, [&](std::string_view piece, bool stop) {
+                    const std::size_t before = out.size();
+                    const auto r = DecodeInto(stream, piece, out, withStops && stop ? &roundStops : nullptr);
+                    // Whatever comes out is final: the model's output goes on with the same bytes.
+                    EXPECT_EQ(out.substr(before), expected.substr(before, out.size() - before));
+                    return std::pair(r.consumed, r.stopped);
+                });
+            FinishInto(stream, out);
+            ASSERT_EQ(consumed, expectedConsumed);
             ASSERT_EQ(out, expected);
             ASSERT_EQ(stream.PassedOverLines(), model.PassedOverLines());
         }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/base64/base64_stream.h"
 
@@ -47,5 +48,30 @@ private:
     bool m_afterCr = false;
     std::size_t m_passedOver = 0;
 };
+
+// Hands `text` to a stream as a caller does, in pieces that end at each of `ends` (ascending; the last is
+// text.size()), each piece whole; at a stop, the stopped line up to its LF (or the piece's end) goes
+// alone, without stops, as a caller that found it to be data hands it back. `decode(piece, stopping)`
+// returns the bytes it used and whether it stopped. Returns the bytes each call used.
+template <typename Decode>
+std::vector<std::size_t> FeedPieces(std::string_view text, const std::vector<std::size_t>& ends,
+                                    Decode&& decode) {
+    std::vector<std::size_t> consumed;
+    std::size_t at = 0;
+    for (const std::size_t end : ends) {
+        while (at < end) {
+            const auto [used, stopped] = decode(text.substr(at, end - at), true);
+            consumed.push_back(used);
+            at += used;
+            if (stopped) {
+                const std::size_t lineFeed = text.find('\n', at);
+                const std::size_t lineEnd = lineFeed < end ? lineFeed + 1 : end;
+                consumed.push_back(decode(text.substr(at, lineEnd - at), false).first);
+                at = lineEnd;
+            }
+        }
+    }
+    return consumed;
+}
 
 }  // namespace quenbrix::test

@@ -12,18 +12,6 @@ namespace quenbrix::decoders {
 
 namespace {
 
-constexpr std::uint8_t kNotBase64 = 0xFF;
-
-constexpr std::array<std::uint8_t, 256> MakeBase64Values() {
-    std::array<std::uint8_t, 256> values{};
-    values.fill(kNotBase64);
-    constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
-        values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
-    }
-    return values;
-}
-
 constexpr std::array<std::uint8_t, 256> kBase64Values = MakeBase64Values();
 
 // Decodes `count` characters at `in` into the bytes at `out`; false at a character outside the alphabet.

@@ -1,7 +1,30 @@
-// The base64 alphabet looked up 16 or 32 characters at a time with SSSE3 or AVX2, shared by the line
-// decoders (base64_decoders.cpp) and the stream (base64_stream.cpp). x86 only; the callers are compiled
-// for the instruction set they name and run only where the processor has it.
+// The base64 alphabet, shared by the line decoders (base64_decoders.cpp) and the stream
+// (base64_stream.cpp): a table of the characters' values, and lookups of 16 or 32 characters at a time
+// with SSSE3 or AVX2. The vector lookups are x86 only; their callers are compiled for the instruction
+// set they name and run only where the processor has it.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace quenbrix::decoders {
+
+inline constexpr std::string_view kBase64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+inline constexpr std::uint8_t kNotBase64 = 0xFF;
+
+// Each byte's value, 0 to 63, or kNotBase64.
+constexpr std::array<std::uint8_t, 256> MakeBase64Values() {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(kNotBase64);
+    for (std::size_t i = 0; i < kBase64Alphabet.size(); ++i) {
+        values[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<std::uint8_t>(i);
+    }
+    return values;
+}
+
+}  // namespace quenbrix::decoders
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

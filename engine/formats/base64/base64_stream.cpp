@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/base64/base64_lookup.h"
 #include "formats/uu/group_decoders.h"
 #include "simd/byte_scan.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
-#include "formats/base64/base64_lookup.h"
 #include "simd/six_bit_packing.h"
 #endif
 
@@ -24,11 +24,9 @@ constexpr std::uint8_t kBlankChar = 66;
 constexpr std::uint8_t kOtherChar = 67;
 
 constexpr std::array<std::uint8_t, 256> MakeClasses() {
-    std::array<std::uint8_t, 256> classes{};
-    classes.fill(kOtherChar);
-    constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
-        classes[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
+    std::array<std::uint8_t, 256> classes = decoders::MakeBase64Values();
+    for (std::uint8_t& c : classes) {
+        c = c == decoders::kNotBase64 ? kOtherChar : c;
     }
     classes['='] = kPadChar;
     classes['\r'] = kLineEndChar;
@@ -157,7 +155,9 @@ constexpr Avx512Tables kAvx512Tables = MakeAvx512Tables();
         const __m512i v = _mm512_loadu_si512(values + at);
         const __m512i pairs = _mm512_maddubs_epi16(v, _mm512_set1_epi32(0x01400140));
         const __m512i words = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
-        _mm512_storeu_si512(out, _mm512_permutexvar_epi8(order, words));
+        // The two-table form with one table twice: the one-table form trips GCC 12's uninitialised-use
+        // warning in its own header.
+        _mm512_storeu_si512(out, _mm512_permutex2var_epi8(words, order, words));
     }
     return PackAvx2(values + at, count - at, out);
 }

@@ -5,37 +5,15 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "formats/mime/mime_text.h"
+
 namespace quenbrix {
 
 namespace {
 
-inline char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-inline bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-inline int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    c = Lower(c);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
+using mime_text::EqualsNoCase;
+using mime_text::IsWhite;
+using mime_text::Lower;
 
 // A charset name as mail writes them; anything else is not handed to iconv, whose names may carry
 // options ("//IGNORE").
@@ -85,22 +63,6 @@ std::string DecodeB(std::string_view text) {
     return bytes;
 }
 
-std::string DecodeQ(std::string_view text) {
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '_') {
-            bytes += ' ';
-        } else if (text[i] == '=' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                   HexValue(text[i + 2]) >= 0) {
-            bytes += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            bytes += text[i];
-        }
-    }
-    return bytes;
-}
-
 struct EncodedWord {
     std::string_view charset;
     std::string bytes;
@@ -117,7 +79,7 @@ std::optional<EncodedWord> WordAt(std::string_view text, std::size_t at) {
     }
     std::string_view charset = text.substr(charsetStart, charsetEnd - charsetStart);
     for (const char c : charset) {
-        if (IsBlank(c) || c == '=') {
+        if (IsWhite(c) || c == '=') {
             return std::nullopt;
         }
     }
@@ -127,7 +89,7 @@ std::optional<EncodedWord> WordAt(std::string_view text, std::size_t at) {
     }
     const std::size_t textStart = charsetEnd + 3;
     std::size_t textEnd = textStart;
-    while (textEnd < text.size() && text[textEnd] != '?' && !IsBlank(text[textEnd])) {
+    while (textEnd < text.size() && text[textEnd] != '?' && !IsWhite(text[textEnd])) {
         ++textEnd;
     }
     if (textEnd + 1 >= text.size() || text[textEnd] != '?' || text[textEnd + 1] != '=') {
@@ -135,7 +97,9 @@ std::optional<EncodedWord> WordAt(std::string_view text, std::size_t at) {
     }
     charset = charset.substr(0, charset.find('*'));  // RFC 2231 adds a language after "*"
     const std::string_view encoded = text.substr(textStart, textEnd - textStart);
-    return EncodedWord{charset, encoding == 'b' ? DecodeB(encoded) : DecodeQ(encoded), textEnd + 2};
+    return EncodedWord{charset,
+                       encoding == 'b' ? DecodeB(encoded) : mime_text::DecodeHexEscapes(encoded, '=', true),
+                       textEnd + 2};
 }
 
 }  // namespace
@@ -219,7 +183,7 @@ std::string DecodeEncodedWords(std::string_view text) {
         const std::string_view gap = text.substr(between, next - between);
         bool onlyBlanks = true;
         for (const char c : gap) {
-            onlyBlanks = onlyBlanks && IsBlank(c);
+            onlyBlanks = onlyBlanks && IsWhite(c);
         }
         // Blanks between two words are dropped; any other text stays.
         const bool adjacent = haveGroup && onlyBlanks;

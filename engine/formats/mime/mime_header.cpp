@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/mime/encoded_words.h"
+#include "formats/mime/mime_text.h"
 
 namespace quenbrix {
 
@@ -11,51 +12,11 @@ namespace {
 constexpr std::array<std::string_view, 5> kFieldNames = {
     "content-type", "content-disposition", "content-transfer-encoding", "mime-version", "subject"};
 
-inline char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using mime_text::IsWhite;
+using mime_text::LowerCase;
 
-inline bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string LowerCase(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
-    return lower;
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-inline int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    c = Lower(c);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-// %XX sequences into bytes; a "%" not followed by two hexadecimal digits stays as it is.
-std::string PercentDecode(std::string_view text) {
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-            HexValue(text[i + 2]) >= 0) {
-            bytes += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            bytes += text[i];
-        }
-    }
-    return bytes;
+inline std::string_view Trim(std::string_view text) {
+    return mime_text::TrimWhite(text);
 }
 
 // Reads a structured value left to right: blanks and comments between its parts are passed over.
@@ -119,7 +80,7 @@ public:
 private:
     std::size_t SkipBlanks() {
         for (;;) {
-            while (m_at < m_text.size() && IsBlank(m_text[m_at])) {
+            while (m_at < m_text.size() && IsWhite(m_text[m_at])) {
                 ++m_at;
             }
             if (m_at >= m_text.size() || m_text[m_at] != '(') {
@@ -281,7 +242,7 @@ std::optional<std::string> FieldParameters::Text(std::string_view name) const {
                 value.remove_prefix(second + 1);
             }
         }
-        bytes += piece->extended ? PercentDecode(value) : std::string(value);
+        bytes += piece->extended ? mime_text::DecodeHexEscapes(value, '%') : std::string(value);
         last = section;
     }
     if (charset.empty()) {

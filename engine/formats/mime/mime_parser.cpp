@@ -4,20 +4,18 @@
 #include <array>
 #include <utility>
 
+#include "formats/mime/mime_text.h"
+
 namespace quenbrix {
 
 namespace {
-
-inline char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) {
         return false;
     }
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (Lower(text[i]) != prefix[i]) {
+        if (mime_text::Lower(text[i]) != prefix[i]) {
             return false;
         }
     }
@@ -25,7 +23,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 bool AllBlanks(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
+    return std::all_of(text.begin(), text.end(), mime_text::IsBlank);
 }
 
 // A line without its line end (LF, and a CR before it).

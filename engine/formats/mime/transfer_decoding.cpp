@@ -3,26 +3,14 @@
 #include <cstring>
 #include <string>
 
+#include "formats/mime/mime_text.h"
+
 namespace quenbrix {
 
 namespace {
 
-inline bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-inline int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
+using mime_text::HexValue;
+using mime_text::IsBlank;
 
 // The line end at the end of `input`, if any: LF, CR LF, or a CR that may still become CR LF.
 std::size_t TrailingLineEnd(std::string_view input) {
@@ -46,7 +34,7 @@ TransferEncoding ClassifyTransferEncoding(std::string_view value) {
         } else if (c == ')' && comment > 0) {
             --comment;
         } else if (comment == 0 && !IsBlank(c) && c != '\r' && c != '\n' && name.size() < 32) {
-            name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            name += mime_text::Lower(c);
         }
     }
     if (name == "base64") {
