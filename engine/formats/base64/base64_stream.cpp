@@ -482,7 +482,8 @@ template <Base64Kernel K>
                 // The usual step: data, perhaps one line end (LF, CR LF) amid it. Its two runs of data
                 // are stored at once, and its state set without a branch, which a line end at a
                 // different place in every step would have the processor guess wrong.
-                const bool oneRun = (ends >> first) == (std::uint64_t{1} << count) - 1;
+                const std::uint64_t run = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+                const bool oneRun = other != 0 && (ends >> first) == run;
                 if (odd == 0 && (plainLineEnds ? other == 0 || oneRun : other == 0 && !m_atLineStart)) {
                     std::memcpy(m_values.data() + m_length, values, kWidth);
                     std::memcpy(m_values.data() + m_length + first, values + first + count, kWidth);

@@ -1,6 +1,6 @@
 #include "formats/mime/transfer_decoding.h"
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 
 #include "formats/mime/mime_text.h"
@@ -63,33 +63,30 @@ std::size_t CopyStream::Decode(std::string_view input, char* out) {
             return 0;
         }
     }
-    std::memcpy(o, m_held.data(), m_heldLength);
-    o += m_heldLength;
+    // Not memcpy: `out` may be null where the room is nothing.
+    o = std::copy_n(m_held.data(), m_heldLength, o);
     const std::size_t held = TrailingLineEnd(input);
-    std::memcpy(o, input.data(), input.size() - held);
-    o += input.size() - held;
-    std::memcpy(m_held.data(), input.data() + input.size() - held, held);
+    o = std::copy_n(input.data(), input.size() - held, o);
+    std::copy_n(input.data() + input.size() - held, held, m_held.data());
     m_heldLength = held;
     return static_cast<std::size_t>(o - out);
 }
 
 std::size_t CopyStream::Finish(bool lastLineEndIsData, char* out) {
     const std::size_t written = lastLineEndIsData ? m_heldLength : 0;
-    std::memcpy(out, m_held.data(), written);
+    std::copy_n(m_held.data(), written, out);
     m_heldLength = 0;
     return written;
 }
 
 char* QuotedPrintableStream::FlushHeld(char* out) {
-    std::memcpy(out, m_held.data(), m_heldLength);
-    out += m_heldLength;
+    out = std::copy_n(m_held.data(), m_heldLength, out);
     m_heldLength = 0;
     return out;
 }
 
 char* QuotedPrintableStream::FlushBlanks(char* out) {
-    std::memcpy(out, m_blanks.data(), m_blankCount);
-    out += m_blankCount;
+    out = std::copy_n(m_blanks.data(), m_blankCount, out);
     m_blankCount = 0;
     return out;
 }
@@ -207,8 +204,7 @@ std::size_t QuotedPrintableStream::Decode(std::string_view input, char* out) {
             while (run < end && *run != '=' && *run != '\r' && *run != '\n' && !IsBlank(*run)) {
                 ++run;
             }
-            std::memcpy(o, in, static_cast<std::size_t>(run - in));
-            o += run - in;
+            o = std::copy(in, run, o);
             in = run;
             if (in == end) {
                 break;
