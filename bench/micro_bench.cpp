@@ -1,5 +1,6 @@
 // Where the time of one data line goes: the line rules on a standard 61-character line, each decoder,
-// the byte scans, a whole file read line by line, and a clock reading.
+// the byte scans, a whole file read line by line, and a clock reading; the base64 stream, the MIME
+// parser and quoted-printable on blocks of mail.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "formats/base64/base64_stream.h"
+#include "formats/mime/mime_parser.h"
+#include "formats/mime/transfer_decoding.h"
 #include "formats/uu/group_decoders.h"
 #include "formats/uu/uu_line_rules.h"
 #include "io/file_buffer.h"
@@ -175,6 +178,60 @@ QUENBRIX_BASE64_STREAM(ssse3, Base64Kernel::Ssse3);
 QUENBRIX_BASE64_STREAM(avx2, Base64Kernel::Avx2);
 QUENBRIX_BASE64_STREAM(avx512, Base64Kernel::Avx512);
 #undef QUENBRIX_BASE64_STREAM
+
+// A message with a 4 MiB base64 attachment in 76-character lines: every line through the MIME parser
+// (what a run pays per line when it does not hand the part's runs of lines to the decoder at once).
+void BM_MimeParserLines(benchmark::State& state) {
+    std::mt19937 random(5);
+    std::string message =
+        "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"=_b\"\n\n--=_b\n"
+        "Content-Type: application/octet-stream; name=\"a.bin\"\nContent-Transfer-Encoding: base64\n\n";
+    static constexpr std::string_view kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    while (message.size() < (4u << 20)) {
+        for (int i = 0; i < 76; ++i) {
+            message += kAlphabet[random() % 64];
+        }
+        message += '\n';
+    }
+    message += "--=_b--\n";
+    for (auto _ : state) {
+        MimeParser parser(InputKind::Message);
+        for (std::size_t at = 0; at < message.size();) {
+            const std::size_t end = message.find('\n', at) + 1;
+            benchmark::DoNotOptimize(parser.Feed(std::string_view(message).substr(at, end - at)));
+            at = end;
+        }
+        benchmark::DoNotOptimize(parser.Finish());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * message.size()));
+}
+BENCHMARK(BM_MimeParserLines);
+
+// 4 MiB of quoted-printable text (mostly plain characters, an escape in every ten, soft line breaks),
+// decoded in 1 MiB blocks.
+void BM_QuotedPrintable(benchmark::State& state) {
+    std::mt19937 random(6);
+    std::string text;
+    while (text.size() < (4u << 20)) {
+        for (int i = 0; i < 75; ++i) {
+            text += random() % 10 == 0 ? std::string("=E9")
+                                       : std::string(1, static_cast<char>('a' + random() % 26));
+        }
+        text += random() % 2 ? "=\n" : "\n";
+    }
+    std::vector<char> out(text.size() + 4096);
+    for (auto _ : state) {
+        QuotedPrintableStream stream;
+        std::size_t written = 0;
+        for (std::size_t at = 0; at < text.size(); at += 1u << 20) {
+            written += stream.Decode(std::string_view(text).substr(at, 1u << 20), out.data());
+        }
+        benchmark::DoNotOptimize(written + stream.Finish(false, out.data()));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_QuotedPrintable);
 
 void BM_SystemClockReading(benchmark::State& state) {
     SystemClock clock;

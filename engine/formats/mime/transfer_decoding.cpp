@@ -209,6 +209,12 @@ std::size_t QuotedPrintableStream::Decode(std::string_view input, char* out) {
             if (in == end) {
                 break;
             }
+            // An escape that stands whole in the piece, the next most common thing.
+            if (*in == '=' && end - in >= 3 && HexValue(in[1]) >= 0 && HexValue(in[2]) >= 0) {
+                *o++ = static_cast<char>(HexValue(in[1]) * 16 + HexValue(in[2]));
+                in += 3;
+                continue;
+            }
         }
         o = Byte(*in++, o);
     }
