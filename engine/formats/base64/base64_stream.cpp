@@ -227,8 +227,11 @@ struct Kernel<Base64Kernel::Avx512> : Kernel<Base64Kernel::Plain> {};
 
 #endif
 
-// The vector steps may store a whole register of values behind the last one held.
-static_assert(Base64Stream::kCapacity <= 0xFFFF, "pad positions are 16-bit");
+// Pad positions are 16-bit. What is held never exceeds kCapacity: less than kFlushAt values that can no
+// longer be taken back, and at most one piece of a line (kLinePiece characters; "=" after two characters
+// adds two zeros, so at most 4/3 values a character) and one vector step that can.
+static_assert(Base64Stream::kCapacity <= 0xFFFF);
+static_assert(Base64Stream::kCapacity >= Base64Stream::kFlushAt + Base64Stream::kLinePiece * 4 / 3 + 2 * 64);
 
 inline bool StopsAt(const LineStops* stops, const char* in, std::size_t size, std::size_t at) {
     return stops != nullptr && stops->MayStart(static_cast<unsigned char>(in[at])) &&
