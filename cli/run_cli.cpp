@@ -6,6 +6,9 @@
 #include "command_line.h"
 #include "console_input.h"
 #include "io/path_parts.h"
+#include "posting_list.h"
+#include "postings/assembled_input.h"
+#include "postings/part_index.h"
 #include "run/uu_decode.h"
 
 namespace quenbrix {
@@ -65,7 +68,6 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
     for (const std::string& file : parsed.files) {
         batch.AddInput(file);
     }
-    const DecodeEnv env{view, clock, inputs, &batch};
     if (parsed.join) {
         if (const std::optional<std::string> twice = RepeatedPart(parsed.files, inputs)) {
             streams.err << "quenbrix-cli: --join: " << *twice << '\n';
@@ -74,15 +76,51 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
         inputs.Join(parsed.files);
         parsed.files.resize(1);  // the joined input goes by its first file's name
     }
+    // Unless told otherwise, the FILEs' headers are read first for the parts of split postings.
+    std::vector<IndexedPart> parts;
+    std::vector<Posting> postings;
+    if (!parsed.join && !parsed.separately) {
+        parts = IndexInputs(inputs, parsed.files);
+        postings = FindPostings(inputs, parsed.files, parts, parsed.postings);
+    }
+    if (parsed.list) {
+        return ListPostings(streams.out, parsed.files, postings);
+    }
+    AssembledInputs assembled(inputs, view);
+    const DecodeEnv env{view, clock, postings.empty() ? static_cast<FileSystem&>(inputs) : assembled, &batch};
     bool skipped = false;
-    for (const std::string& file : parsed.files) {
+    // `beside` is the input whose directory the members go into without -o.
+    const auto decode = [&](const std::string& name, const std::string& beside) {
         // Members of standard input, and of an input named by a descriptor, go to the current
         // directory unless -o says otherwise.
-        const bool here = !parsed.destination && NamedDescriptor(file).has_value();
-        const DecodeResult result =
-            UUDecode(file, here ? std::optional<std::string>("") : parsed.destination, env, parsed.decode);
+        const bool here = !parsed.destination && NamedDescriptor(beside).has_value();
+        std::optional<std::string> outputDir = here ? std::optional<std::string>("") : parsed.destination;
+        if (!outputDir && name != beside) {
+            outputDir = DirectoryPart(beside);
+        }
+        const DecodeResult result = UUDecode(name, outputDir, env, parsed.decode);
         view.EndFile();
         skipped = skipped || result.membersSkipped > 0;
+    };
+    if (postings.empty()) {
+        for (const std::string& file : parsed.files) {
+            decode(file, file);
+        }
+        return view.MessagesShown() || skipped ? 1 : 0;
+    }
+    for (PlanStep& step : PlanRuns(parsed.files, postings)) {
+        for (PlannedRun& run : step.runs) {
+            if (run.decode && !run.pieces.empty()) {
+                assembled.Assemble(run.name, std::move(run.pieces));
+            }
+            if (run.decode) {
+                decode(run.name, run.besideInput);
+            }
+            assembled.Forget(run.name);
+            for (const std::string& notice : run.notices) {
+                view.ShowNotice(notice);
+            }
+        }
     }
     return view.MessagesShown() || skipped ? 1 : 0;
 }
