@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "io/file_system.h"
+#include "run/decode_view.h"
 
 namespace quenbrix {
 
@@ -20,9 +21,10 @@ public:
     static constexpr std::size_t kBlock = 32 * 1024;
     static constexpr std::size_t kMaxLine = kBlock;
 
-    // Reads the open file `fd` from `start` up to `end` (its size, as the caller knows it).
-    LineReader(FileSystem& files, int fd, std::int64_t start, std::int64_t end)
-        : m_files(files), m_fd(fd), m_buffer(new char[2 * kBlock]), m_start(start), m_end(end) {
+    // Reads the open file `fd` from `start` up to `end` (its size, as the caller knows it). With a view,
+    // the view processes pending messages before every block read, as it does during a run.
+    LineReader(FileSystem& files, int fd, std::int64_t start, std::int64_t end, DecodeView* view = nullptr)
+        : m_files(files), m_fd(fd), m_view(view), m_buffer(new char[2 * kBlock]), m_start(start), m_end(end) {
         m_ended = m_start >= m_end;
     }
 
@@ -87,6 +89,9 @@ private:
         m_start += static_cast<std::int64_t>(m_at);
         m_have -= m_at;
         m_at = 0;
+        if (m_view != nullptr) {
+            m_view->ProcessMessages();
+        }
         const std::int64_t from = m_start + static_cast<std::int64_t>(m_have);
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, m_end - from));
         const ssize_t got = m_files.ReadAt(m_fd, m_buffer.get() + m_have, want, from);
@@ -101,6 +106,7 @@ private:
 
     FileSystem& m_files;
     const int m_fd;
+    DecodeView* const m_view;
     std::unique_ptr<char[]> m_buffer;
     std::int64_t m_start;  // the file offset of m_buffer[0]
     const std::int64_t m_end;

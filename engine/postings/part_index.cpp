@@ -103,7 +103,7 @@ bool FindEvidence(const HeaderCollector& header, const BodyStart& body, IndexedP
 }  // namespace
 
 void IndexInput(FileSystem& files, const std::string& path, std::size_t input,
-                std::vector<IndexedPart>& parts) {
+                std::vector<IndexedPart>& parts, DecodeView* view) {
     if (!files.IsRegularFile(path)) {
         return;
     }
@@ -113,7 +113,7 @@ void IndexInput(FileSystem& files, const std::string& path, std::size_t input,
     }
     const std::size_t found = parts.size();
     const std::int64_t size = files.Size(fd);
-    LineReader reader(files, fd, 0, std::max<std::int64_t>(0, size));
+    LineReader reader(files, fd, 0, std::max<std::int64_t>(0, size), view);
     std::string_view line;
     std::int64_t lineBegin = 0;
     bool haveLine = reader.Next(line, lineBegin);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "io/file_system.h"
+#include "run/decode_view.h"
 
 namespace quenbrix {
 
@@ -58,9 +59,10 @@ struct IndexedPart {
 inline constexpr std::int64_t kBodyLookAhead = 64 * 1024;
 
 // Looks through `path` (input number `input`) and appends the parts it holds, in the order they stand;
-// appends nothing for an input that is not a regular file or cannot be read. Shows nothing.
+// appends nothing for an input that is not a regular file or cannot be read. Shows nothing; with a view,
+// lets it process pending messages before every block it reads (a window stays responsive).
 void IndexInput(FileSystem& files, const std::string& path, std::size_t input,
-                std::vector<IndexedPart>& parts);
+                std::vector<IndexedPart>& parts, DecodeView* view = nullptr);
 
 // Every input of `paths` in turn.
 std::vector<IndexedPart> IndexInputs(FileSystem& files, const std::vector<std::string>& paths);
