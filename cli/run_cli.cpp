@@ -76,18 +76,15 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
         inputs.Join(parsed.files);
         parsed.files.resize(1);  // the joined input goes by its first file's name
     }
-    // Unless told otherwise, the FILEs' headers are read first for the parts of split postings.
-    std::vector<IndexedPart> parts;
-    std::vector<Posting> postings;
-    if (!parsed.join && !parsed.separately) {
-        parts = IndexInputs(inputs, parsed.files);
-        postings = FindPostings(inputs, parsed.files, parts, parsed.postings);
-    }
+    // Unless told otherwise, the FILEs' headers are read for the parts of split postings.
+    const bool automatic = !parsed.join && !parsed.separately;
     if (parsed.list) {
-        return ListPostings(streams.out, parsed.files, postings);
+        const std::vector<IndexedPart> parts = IndexInputs(inputs, parsed.files);
+        return ListPostings(streams.out, parsed.files,
+                            FindPostings(inputs, parsed.files, parts, parsed.postings));
     }
     AssembledInputs assembled(inputs, view);
-    const DecodeEnv env{view, clock, postings.empty() ? static_cast<FileSystem&>(inputs) : assembled, &batch};
+    const DecodeEnv env{view, clock, assembled, &batch};
     bool skipped = false;
     // `beside` is the input whose directory the members go into without -o.
     const auto decode = [&](const std::string& name, const std::string& beside) {
@@ -102,13 +99,28 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
         view.EndFile();
         skipped = skipped || result.membersSkipped > 0;
     };
-    if (postings.empty()) {
-        for (const std::string& file : parsed.files) {
-            decode(file, file);
+    // A FILE that holds no part is decoded alone whatever the others hold: each is decoded as soon as
+    // it is looked through (its run reads the descriptor the look opened), until one holds a part.
+    std::size_t first = 0;
+    for (; first < parsed.files.size(); ++first) {
+        const std::string& file = parsed.files[first];
+        std::vector<IndexedPart> parts;
+        if (automatic) {
+            int opened = -1;
+            IndexInput(inputs, file, 0, parts, nullptr, &opened);
+            assembled.Hold(file, opened);
         }
-        return view.MessagesShown() || skipped ? 1 : 0;
+        if (!parts.empty()) {
+            break;
+        }
+        decode(file, file);
     }
-    for (PlanStep& step : PlanRuns(parsed.files, postings)) {
+    assembled.Hold({}, -1);
+    // From there on the postings among the FILEs left are put together.
+    const std::vector<std::string> rest(parsed.files.begin() + static_cast<std::ptrdiff_t>(first),
+                                        parsed.files.end());
+    const std::vector<IndexedPart> parts = IndexInputs(inputs, rest);
+    for (PlanStep& step : PlanRuns(rest, FindPostings(inputs, rest, parts, parsed.postings))) {
         for (PlannedRun& run : step.runs) {
             if (run.decode && !run.pieces.empty()) {
                 assembled.Assemble(run.name, std::move(run.pieces));

@@ -126,9 +126,9 @@ std::optional<FileId> PosixFileSystem::Identify(const std::string& path, bool fo
     return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-bool PosixFileSystem::IsRegularFile(const std::string& path) {
+std::int64_t PosixFileSystem::RegularFileSize(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
 ssize_t ReadWithinSize(FileSystem& files, int fd, void* buffer, std::size_t count, std::int64_t offset) {

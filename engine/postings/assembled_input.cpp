@@ -16,6 +16,15 @@ AssembledInputs::~AssembledInputs() {
     if (m_open >= 0) {
         Close(m_open);
     }
+    Hold({}, -1);
+}
+
+void AssembledInputs::Hold(const std::string& path, int fd) {
+    if (m_held >= 0) {
+        m_files.Close(m_held);
+    }
+    m_heldPath = path;
+    m_held = fd;
 }
 
 void AssembledInputs::Assemble(const std::string& name, std::vector<InputPiece> pieces) {
@@ -41,11 +50,16 @@ EntryKind AssembledInputs::Lookup(const std::string& path, bool followLinks) {
     return m_files.Lookup(path, followLinks);
 }
 
-bool AssembledInputs::IsRegularFile(const std::string& path) {
-    return !m_inputs.contains(path) && m_files.IsRegularFile(path);
+std::int64_t AssembledInputs::RegularFileSize(const std::string& path) {
+    return m_inputs.contains(path) ? -1 : m_files.RegularFileSize(path);
 }
 
 int AssembledInputs::OpenForRead(const std::string& path) {
+    if (m_held >= 0 && path == m_heldPath) {
+        const int fd = m_held;
+        m_held = -1;
+        return fd;
+    }
     const auto found = m_inputs.find(path);
     if (found == m_inputs.end()) {
         return m_files.OpenForRead(path);

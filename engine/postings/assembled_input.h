@@ -30,6 +30,7 @@ struct InputPiece {
 class AssembledInputs final : public FileSystem {
 public:
     AssembledInputs(FileSystem& files, DecodeView& view) : m_files(files), m_view(view) {}
+    // Closes a held descriptor that was not taken.
     ~AssembledInputs() override;
     AssembledInputs(const AssembledInputs&) = delete;
     AssembledInputs& operator=(const AssembledInputs&) = delete;
@@ -39,6 +40,10 @@ public:
     void Assemble(const std::string& name, std::vector<InputPiece> pieces);
     // `name` goes to the file system underneath again. Not while it is open.
     void Forget(const std::string& name);
+    // The next OpenForRead of `path` gets `fd`, a descriptor of it opened already (when the input was
+    // looked through), instead of opening it again. A descriptor held before and not taken is closed;
+    // -1 holds nothing.
+    void Hold(const std::string& path, int fd);
 
     int OpenForRead(const std::string& path) override;
     int OpenForWrite(const std::string& path) override { return m_files.OpenForWrite(path); }
@@ -56,7 +61,7 @@ public:
     std::optional<FileId> Identify(const std::string& path, bool followLinks) override {
         return m_files.Identify(path, followLinks);
     }
-    bool IsRegularFile(const std::string& path) override;
+    std::int64_t RegularFileSize(const std::string& path) override;
 
 private:
     struct Assembled {
@@ -84,6 +89,9 @@ private:
     int m_first = -1;
     std::string m_otherPath;
     int m_other = -1;
+    // A descriptor opened already for the next OpenForRead of m_heldPath.
+    std::string m_heldPath;
+    int m_held = -1;
 };
 
 }  // namespace quenbrix

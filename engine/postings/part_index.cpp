@@ -103,8 +103,13 @@ bool FindEvidence(const HeaderCollector& header, const BodyStart& body, IndexedP
 }  // namespace
 
 void IndexInput(FileSystem& files, const std::string& path, std::size_t input,
-                std::vector<IndexedPart>& parts, DecodeView* view) {
-    if (!files.IsRegularFile(path)) {
+                std::vector<IndexedPart>& parts, DecodeView* view, int* keptOpen) {
+    if (keptOpen != nullptr) {
+        *keptOpen = -1;
+    }
+    // Looked through as far as it reaches now; a file that grows meanwhile is looked at no further.
+    const std::int64_t size = files.RegularFileSize(path);
+    if (size < 0) {
         return;
     }
     const int fd = files.OpenForRead(path);
@@ -112,8 +117,7 @@ void IndexInput(FileSystem& files, const std::string& path, std::size_t input,
         return;
     }
     const std::size_t found = parts.size();
-    const std::int64_t size = files.Size(fd);
-    LineReader reader(files, fd, 0, std::max<std::int64_t>(0, size), view);
+    LineReader reader(files, fd, 0, size, view);
     std::string_view line;
     std::int64_t lineBegin = 0;
     bool haveLine = reader.Next(line, lineBegin);
@@ -168,7 +172,11 @@ void IndexInput(FileSystem& files, const std::string& path, std::size_t input,
             break;
         }
     }
-    files.Close(fd);
+    if (keptOpen != nullptr) {
+        *keptOpen = fd;
+    } else {
+        files.Close(fd);
+    }
 }
 
 std::vector<IndexedPart> IndexInputs(FileSystem& files, const std::vector<std::string>& paths) {

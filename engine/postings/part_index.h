@@ -8,7 +8,7 @@
 //   gives).
 // The first of these that an article has is its evidence, in the order message/partial, yEnc, Subject.
 //
-// Only regular files are looked at (FileSystem::IsRegularFile): a stream cannot be read twice. The
+// Only regular files are looked at (FileSystem::RegularFileSize): a stream cannot be read twice. The
 // index holds no article's data, only where each part lies in its input; looking through an input reads
 // its header and the start of its body (of a mailbox, every line, to find its messages). An input that
 // cannot be read is left out without a word: its run reports it as it does today.
@@ -60,9 +60,11 @@ inline constexpr std::int64_t kBodyLookAhead = 64 * 1024;
 
 // Looks through `path` (input number `input`) and appends the parts it holds, in the order they stand;
 // appends nothing for an input that is not a regular file or cannot be read. Shows nothing; with a view,
-// lets it process pending messages before every block it reads (a window stays responsive).
+// lets it process pending messages before every block it reads (a window stays responsive). With
+// `keptOpen`, the input's descriptor is not closed but handed over there (-1 when none was opened), so
+// that the input's run can read it without opening it again.
 void IndexInput(FileSystem& files, const std::string& path, std::size_t input,
-                std::vector<IndexedPart>& parts, DecodeView* view = nullptr);
+                std::vector<IndexedPart>& parts, DecodeView* view = nullptr, int* keptOpen = nullptr);
 
 // Every input of `paths` in turn.
 std::vector<IndexedPart> IndexInputs(FileSystem& files, const std::vector<std::string>& paths);

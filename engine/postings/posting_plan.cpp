@@ -19,7 +19,7 @@ namespace {
 class OpenInput {
 public:
     OpenInput(FileSystem& files, const std::string& path)
-        : m_files(files), m_fd(files.IsRegularFile(path) ? files.OpenForRead(path) : -1) {}
+        : m_files(files), m_fd(files.RegularFileSize(path) >= 0 ? files.OpenForRead(path) : -1) {}
     ~OpenInput() {
         if (m_fd >= 0) {
             m_files.Close(m_fd);

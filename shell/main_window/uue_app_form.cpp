@@ -541,11 +541,22 @@ const std::vector<IndexedPart>& TUUeAppForm::PartsOf(int row) {
 
 void TUUeAppForm::DecodeFirstQueued() {
     QListWidget* queue = m_ui->Lb_FilestoProcess;
+    const std::string first = QueuedName(0);
+    if (!m_queuedParts.contains(first)) {
+        // Looked through just before its run, which then reads the descriptor the look opened.
+        std::vector<IndexedPart> parts;
+        int opened = -1;
+        IndexInput(m_env.files, first, 0, parts, this, &opened);
+        m_assembled.Hold(first, opened);
+        m_queuedParts.emplace(first, std::move(parts));
+    }
     if (PartsOf(0).empty()) {
-        UUDecode(QueuedName(0));
+        UUDecode(first);
+        m_assembled.Hold({}, -1);
         delete queue->takeItem(0);
         return;
     }
+    m_assembled.Hold({}, -1);
     // The queued files that hold parts, as the inputs of one call; the first of them is the queue's.
     std::vector<std::string> paths;
     std::vector<QListWidgetItem*> items;

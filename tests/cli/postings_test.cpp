@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli_runner.h"
+#include "fake_clock.h"
+#include "forwarding_file_system.h"
 #include "posting_fixtures.h"
+#include "run_cli.h"
 #include "statistics_block.h"
 #include "stream_feeder.h"
 #include "temp_dir.h"
@@ -187,6 +192,35 @@ TEST(SplitPostings, StandardInputIsNeverLookedThroughAndDecodedAlone) {
               "Member s.bin is missing part 2 of 3; it is incomplete.\n");
     EXPECT_EQ(ReadFile(out / "own.bin"), "own");
     EXPECT_TRUE(posting.payload.starts_with(ReadFile(out / "s.bin")));
+}
+
+// Looked through and decoded, an input that holds no part is opened once: its run reads the descriptor
+// the look opened (a batch of thousands of small files would otherwise pay for every open twice).
+TEST(SplitPostings, AnInputWithoutPartsIsOpenedOnceThoughItIsLookedThroughFirst) {
+    struct CountingOpens final : ForwardingFileSystem {
+        int OpenForRead(const std::string& path) override {
+            ++opens[path];
+            return ForwardingFileSystem::OpenForRead(path);
+        }
+        std::map<std::string, int> opens;
+    } files;
+    TempDir dir;
+    const Posting posting("p.bin", 2, 12, [](std::size_t i) { return "p.bin (" + N(i) + "/2)"; });
+    WriteFile(dir / "a", EncodeMember("a.bin", "a"));
+    WriteFile(dir / "b", EncodeMember("b.bin", "b"));
+    WriteFile(dir / "p1", posting.articles[0]);
+    WriteFile(dir / "p2", posting.articles[1]);
+    std::ostringstream out;
+    std::ostringstream err;
+    std::istringstream in;
+    FakeClock clock;
+    const int status =
+        RunCli({"-q", dir / "a", dir / "b", dir / "p1", dir / "p2"}, {out, err, in}, clock, files);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(ReadFile(dir / "p.bin"), posting.payload);
+    EXPECT_EQ(files.opens[dir / "a"], 1);
+    EXPECT_EQ(files.opens[dir / "b"], 1);
 }
 
 TEST(SplitPostings, ListShowsThePostingsTheirPartsAndWhatIsMissingAndDecodesNothing) {
