@@ -572,7 +572,8 @@ void TUUeAppForm::DecodeFirstQueued() {
             items.push_back(queue->item(row));
         }
     }
-    const std::vector<Posting> postings = FindPostings(m_env.files, paths, parts);
+    const std::vector<Posting> postings =
+        FindPostings(m_env.files, paths, parts, PostingOptions{.incomplete = m_output.IncompleteYenc});
     PlanStep step = std::move(PlanRuns(paths, postings).front());
     for (const std::size_t input : step.inputs) {
         m_taking.push_back(items[input]);
