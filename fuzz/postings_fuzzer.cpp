@@ -18,6 +18,7 @@
 #include "postings/assembled_input.h"
 #include "postings/part_index.h"
 #include "postings/posting_plan.h"
+#include "silent_view.h"
 
 namespace quenbrix::fuzz {
 namespace {
@@ -85,25 +86,10 @@ private:
 };
 
 // A view that counts messages and ignores everything else.
-class QuietView final : public DecodeView {
+class QuietView final : public test::SilentView {
 public:
     int messages = 0;
-    void AppendStatusLine(std::string_view) override {}
-    void SetStatusText(std::string_view) override {}
-    void SetGaugeMaximum(std::int64_t) override {}
-    std::int64_t GaugeMaximum() const override { return 0; }
-    void SetGaugePosition(std::int64_t) override {}
-    void SetElapsedTime(std::int64_t) override {}
-    void SetRemainingTime(std::int64_t) override {}
-    void SetBytesRead(std::int64_t) override {}
-    std::optional<std::string> AskSaveName(std::string_view, std::string_view) override {
-        return std::nullopt;
-    }
     void ShowMessage(std::string_view) override { ++messages; }
-    void ShowNotice(std::string_view) override {}
-    void MemberWritten(std::string_view, std::int64_t) override {}
-    void ProcessMessages() override {}
-    void RestoreIfMinimised() override {}
 };
 
 }  // namespace

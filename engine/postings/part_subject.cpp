@@ -10,6 +10,7 @@ namespace {
 
 using mime_text::EqualsNoCase;
 using mime_text::IsBlank;
+using mime_text::TrimWhite;
 
 // A counter found in a subject: the bytes [begin, end) it takes and its two numbers.
 struct Counter {
@@ -116,16 +117,6 @@ std::optional<Counter> LastOfForm(std::string_view text) {
     return found;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // Whether `text` holds a "digits/digits" counter, as a set's "[1/8]" does.
 bool HoldsCounter(std::string_view text) {
     for (std::size_t slash = text.find('/'); slash != std::string_view::npos;
@@ -147,7 +138,7 @@ std::string_view WithoutPrefixes(std::string_view text) {
     static constexpr std::array<std::string_view, 6> kReplies = {"re:", "fwd:", "fw:", "aw:", "sv:", "wg:"};
     for (bool again = true; again;) {
         again = false;
-        text = TrimBlanks(text);
+        text = TrimWhite(text);
         for (const std::string_view reply : kReplies) {
             std::size_t at = 0;
             if (ReadWord(text, at, reply)) {
@@ -213,8 +204,8 @@ std::optional<SubjectPart> ReadSubjectPart(std::string_view subject) {
     if (!counter || counter->number == 0 || counter->number > counter->total) {
         return std::nullopt;
     }
-    std::string_view before = TrimBlanks(subject.substr(0, counter->begin));
-    std::string_view after = TrimBlanks(subject.substr(counter->end));
+    std::string_view before = TrimWhite(subject.substr(0, counter->begin));
+    std::string_view after = TrimWhite(subject.substr(counter->end));
     // "(part 2 of 5)": the brackets around a counter go with it.
     if (!before.empty() && !after.empty() &&
         ((before.back() == '(' && after.front() == ')') || (before.back() == '[' && after.front() == ']'))) {
