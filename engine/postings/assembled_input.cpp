@@ -55,12 +55,12 @@ std::int64_t AssembledInputs::RegularFileSize(const std::string& path) {
 }
 
 int AssembledInputs::OpenForRead(const std::string& path) {
-    if (m_held >= 0 && path == m_heldPath) {
+    const auto found = m_inputs.find(path);
+    if (found == m_inputs.end() && m_held >= 0 && path == m_heldPath) {
         const int fd = m_held;
         m_held = -1;
         return fd;
     }
-    const auto found = m_inputs.find(path);
     if (found == m_inputs.end()) {
         return m_files.OpenForRead(path);
     }
