@@ -5,12 +5,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "io/file_buffer.h"
 #include "io/file_message.h"
 #include "run/uu_decode.h"
 
 namespace quenbrix {
+
+std::int64_t InputPiece::Length() const {
+    if (!path.empty()) {
+        return end - begin;
+    }
+    const std::int64_t lines = (yencZeros + kZeroLineLength - 1) / kZeroLineLength;
+    return static_cast<std::int64_t>(text.size()) + yencZeros + lines;
+}
 
 AssembledInputs::~AssembledInputs() {
     if (m_open >= 0) {
@@ -30,9 +39,12 @@ void AssembledInputs::Hold(const std::string& path, int fd) {
 void AssembledInputs::Assemble(const std::string& name, std::vector<InputPiece> pieces) {
     Assembled input;
     for (InputPiece& piece : pieces) {
-        if (piece.end > piece.begin) {
+        if (piece.Length() > 0) {
+            if (input.firstPath.empty()) {
+                input.firstPath = piece.path;
+            }
             input.starts.push_back(input.size);
-            input.size += piece.end - piece.begin;
+            input.size += piece.Length();
             input.pieces.push_back(std::move(piece));
         }
     }
@@ -81,7 +93,7 @@ int AssembledInputs::OpenForRead(const std::string& path) {
 int AssembledInputs::PieceFile(std::size_t index) {
     const InputPiece& piece = m_current->pieces[index];
     // The first piece's file is kept open as long as the input is: in a mailbox it holds most pieces.
-    if (piece.path == m_current->pieces.front().path && m_first >= 0) {
+    if (piece.path == m_current->firstPath && m_first >= 0) {
         return m_first;
     }
     if (piece.path == m_otherPath && m_other >= 0) {
@@ -107,7 +119,7 @@ int AssembledInputs::PieceFile(std::size_t index) {
         EndAt(m_current->starts[index], failure);
         return -1;
     }
-    if (piece.path == m_current->pieces.front().path) {
+    if (piece.path == m_current->firstPath) {
         m_first = fd;
     } else {
         if (m_other >= 0) {
@@ -137,9 +149,14 @@ ssize_t AssembledInputs::ReadAt(int fd, void* buffer, std::size_t count, std::in
         const auto index = static_cast<std::size_t>(next - m_current->starts.begin()) - 1;
         const InputPiece& piece = m_current->pieces[index];
         const std::int64_t within = offset - m_current->starts[index];
-        const std::int64_t left = std::min(piece.end - piece.begin - within, m_endsAt - offset);
+        const std::int64_t left = std::min(piece.Length() - within, m_endsAt - offset);
         const auto want =
             static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(count - done)));
+        if (piece.path.empty()) {
+            done += MadeUp(piece, within, want, out + done);
+            offset += static_cast<std::int64_t>(want);
+            continue;
+        }
         const int file = PieceFile(index);
         if (file < 0) {
             break;
@@ -155,6 +172,27 @@ ssize_t AssembledInputs::ReadAt(int fd, void* buffer, std::size_t count, std::in
         offset += got;
     }
     return static_cast<ssize_t>(done);
+}
+
+std::size_t AssembledInputs::MadeUp(const InputPiece& piece, std::int64_t within, std::size_t count,
+                                    char* out) {
+    std::size_t done = 0;
+    const auto text = static_cast<std::int64_t>(piece.text.size());
+    if (within < text) {
+        done = std::min(count, static_cast<std::size_t>(text - within));
+        std::memcpy(out, piece.text.data() + within, done);
+        within += static_cast<std::int64_t>(done);
+    }
+    // Lines of kZeroLineLength "*" and a LF; the last line holds what is left.
+    const std::int64_t fullLines = piece.yencZeros / kZeroLineLength;
+    const std::int64_t rest = piece.yencZeros % kZeroLineLength;
+    for (std::int64_t at = within - text; done < count; ++at, ++done) {
+        const std::int64_t line = at / (kZeroLineLength + 1);
+        const std::int64_t column = at % (kZeroLineLength + 1);
+        const std::int64_t length = line < fullLines ? kZeroLineLength : rest;
+        out[done] = column < length ? '*' : '\n';
+    }
+    return done;
 }
 
 std::int64_t AssembledInputs::Size(int fd) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "io/file_system.h"
@@ -21,11 +22,31 @@
 
 namespace quenbrix {
 
+// The bytes [begin, end) of the file `path`; or, with an empty path, bytes made up here: `text` as it
+// stands, then `yencZeros` zero bytes as yEnc data, lines of 128 "*" (a "*" is a zero byte), each ended
+// by LF, the last one shorter. So a yEnc posting that lacks a part can be read as if the part held zeros.
 struct InputPiece {
     std::string path;
     std::int64_t begin = 0;
     std::int64_t end = 0;
+    std::string text;
+    std::int64_t yencZeros = 0;
+
+    // The piece's bytes in the assembled input.
+    std::int64_t Length() const;
 };
+
+// The piece of the bytes [begin, end) of the file `path`.
+inline InputPiece FileBytes(std::string path, std::int64_t begin, std::int64_t end) {
+    InputPiece piece;
+    piece.path = std::move(path);
+    piece.begin = begin;
+    piece.end = end;
+    return piece;
+}
+
+// Characters to a line of the yEnc data of made-up zeros.
+inline constexpr std::int64_t kZeroLineLength = 128;
 
 class AssembledInputs final : public FileSystem {
 public:
@@ -69,10 +90,14 @@ private:
         // Where each piece starts in the assembled input.
         std::vector<std::int64_t> starts;
         std::int64_t size = 0;
+        // The file of the first piece read from a file.
+        std::string firstPath;
     };
 
     // The descriptor of the open input's piece `index` (opened now if need be), or -1 after its message.
     int PieceFile(std::size_t index);
+    // Bytes `within` the made-up piece `piece`, up to `count` into `out`.
+    static std::size_t MadeUp(const InputPiece& piece, std::int64_t within, std::size_t count, char* out);
     void CloseFiles();
     // The open input ends at `offset`, with `message` unless it is empty.
     void EndAt(std::int64_t offset, const std::string& message);

@@ -84,8 +84,14 @@ bool FindEvidence(const HeaderCollector& header, const BodyStart& body, IndexedP
             part.name = body.yencName;
             part.number = static_cast<std::uint32_t>(begin.part.value);
             part.total = static_cast<std::uint32_t>(total);
-            part.endsFile = body.yencPart && body.yencPart->end.Valid() && begin.size.Valid() &&
-                            body.yencPart->end.value == begin.size.value;
+            const YencPlacement placement = PlaceYencPart(begin, body.yencPart ? &*body.yencPart : nullptr);
+            part.yencPlaced = placement.problem == YencPlacement::Problem::kNone;
+            if (part.yencPlaced) {
+                part.yencOffset = placement.offset;
+                part.yencLength = placement.length;
+                part.yencSize = begin.size.value;
+                part.endsFile = placement.offset + placement.length == part.yencSize;
+            }
             return true;
         }
     }

@@ -51,7 +51,13 @@ struct IndexedPart {
     // From 1; `total` is 0 when the part does not say.
     std::uint32_t number = 0;
     std::uint32_t total = 0;
-    // yEnc: its `=ypart` ends where the file's size= does, so no part comes after it.
+    // yEnc: where the part's bytes go in the file, as its `=ybegin` and `=ypart` lines place them
+    // (PlaceYencPart), when they do; the file's size=.
+    bool yencPlaced = false;
+    std::uint64_t yencOffset = 0;
+    std::uint64_t yencLength = 0;
+    std::uint64_t yencSize = 0;
+    // yEnc: the part ends where the file does, so no part comes after it.
     bool endsFile = false;
 };
 

@@ -1,6 +1,7 @@
 #include "postings/posting_plan.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <numeric>
 #include <set>
@@ -145,6 +146,69 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> Gaps(const std::vector<cons
     return gaps;
 }
 
+// Whether the yEnc parts of `posting` all say where their bytes go in one file, in the order of their
+// numbers and without overlapping.
+bool Placed(const Posting& posting) {
+    std::uint64_t at = 0;
+    for (const IndexedPart* part : posting.parts) {
+        if (!part->yencPlaced || part->yencOffset < at || part->yencSize != posting.parts.front()->yencSize) {
+            return false;
+        }
+        at = part->yencOffset + part->yencLength;
+    }
+    return true;
+}
+
+// A made-up yEnc part of `number` that holds zeros for the bytes [from, to) of the posting's file.
+std::vector<InputPiece> ZerosPart(const Posting& posting, std::uint32_t number, std::uint64_t from,
+                                  std::uint64_t to) {
+    static const std::vector<char> kZeros(64 * 1024, '\0');
+    std::uint32_t crc = 0;
+    for (std::uint64_t left = to - from; left > 0;) {
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, kZeros.size()));
+        crc = Crc32(crc, kZeros.data(), take);
+        left -= take;
+    }
+    const IndexedPart& any = *posting.parts.front();
+    char end[96];
+    std::snprintf(end, sizeof end, "=yend size=%llu part=%u pcrc32=%08x\n",
+                  static_cast<unsigned long long>(to - from), number, crc);
+    InputPiece zeros;
+    zeros.text = "\n=ybegin part=" + std::to_string(number) +
+                 (posting.total != 0 ? " total=" + std::to_string(posting.total) : "") +
+                 " line=" + std::to_string(kZeroLineLength) + " size=" + std::to_string(any.yencSize) +
+                 " name=" + any.name + "\n=ypart begin=" + std::to_string(from + 1) +
+                 " end=" + std::to_string(to) + "\n";
+    zeros.yencZeros = static_cast<std::int64_t>(to - from);
+    InputPiece trailer;
+    trailer.text = end;
+    return {std::move(zeros), std::move(trailer)};
+}
+
+// The pieces a posting is read from: its parts' bodies in their order, with parts of zeros in its gaps
+// when it fills them.
+std::vector<InputPiece> Pieces(const Posting& posting, const std::vector<std::string>& paths) {
+    std::vector<InputPiece> pieces;
+    std::uint64_t at = 0;
+    std::uint32_t next = 1;
+    const auto fill = [&](std::uint64_t to) {
+        if (posting.fillsGaps && to > at) {
+            for (InputPiece& piece : ZerosPart(posting, next, at, to)) {
+                pieces.push_back(std::move(piece));
+            }
+        }
+    };
+    for (std::size_t p = 0; p < posting.decoded; ++p) {
+        const IndexedPart& part = *posting.parts[p];
+        fill(part.yencOffset);
+        pieces.push_back(FileBytes(paths[part.input], part.bodyBegin, part.end));
+        at = part.yencOffset + part.yencLength;
+        next = part.number + 1;
+    }
+    fill(posting.parts.front()->yencSize);
+    return pieces;
+}
+
 void Resolve(FileSystem& files, const std::vector<std::string>& paths,
              const std::vector<const IndexedPart*>& copies, const PostingOptions& options, Posting& posting) {
     // The copies of each number, in the order of the inputs.
@@ -192,8 +256,10 @@ void Resolve(FileSystem& files, const std::vector<std::string>& paths,
     posting.endUnknown = total == 0 && !lastPresent;
     posting.missing = Gaps(posting.parts, total != 0 ? total : highest);
 
-    if (posting.evidence == PartEvidence::Yenc && options.incomplete) {
+    if (posting.evidence == PartEvidence::Yenc && options.incomplete && !posting.Complete() &&
+        Placed(posting)) {
         posting.decoded = posting.parts.size();
+        posting.fillsGaps = true;
     } else {
         const std::uint32_t firstMissing = posting.missing.empty() ? 0 : posting.missing.front().first;
         posting.decoded = static_cast<std::size_t>(std::count_if(
@@ -354,10 +420,7 @@ std::vector<PlanStep> PlanRuns(const std::vector<std::string>& paths, const std:
         }
         names.insert(name);
         run.name = name;
-        for (std::size_t p = 0; p < posting.decoded; ++p) {
-            const IndexedPart& part = *posting.parts[p];
-            run.pieces.push_back({paths[part.input], part.bodyBegin, part.end});
-        }
+        run.pieces = Pieces(posting, paths);
         run.besideInput = paths[posting.parts.front()->input];
         run.decode = posting.decoded > 0;
         for (const LeftOutCopy& copy : posting.leftOut) {
@@ -381,12 +444,12 @@ std::vector<PlanStep> PlanRuns(const std::vector<std::string>& paths, const std:
         std::int64_t at = 0;
         for (const auto& [begin, end] : taken[input]) {
             if (begin > at) {
-                rest.pieces.push_back({paths[input], at, begin});
+                rest.pieces.push_back(FileBytes(paths[input], at, begin));
             }
             at = std::max(at, end);
         }
         if (sizes[input] > at) {
-            rest.pieces.push_back({paths[input], at, sizes[input]});
+            rest.pieces.push_back(FileBytes(paths[input], at, sizes[input]));
         }
         if (!rest.pieces.empty()) {
             const Position where{input, rest.pieces.front().begin};

@@ -9,8 +9,9 @@
 //   was left out; for yEnc the copy whose data matches its pcrc32= wins over one that does not;
 // - what comes before its first missing part is decoded, and a notice says what is missing: "Member
 //   NAME is missing part 3 of 5; it is incomplete." When part 1 is missing nothing can be written:
-//   "...; it was not written."; a yEnc posting with `incomplete` has every part present decoded (the
-//   decode run places each at its offset), with the same notice.
+//   "...; it was not written."; a yEnc posting with `incomplete` has every part present decoded, each
+//   gap between them (and before and after them) read as a made-up part of zeros of its size, with the
+//   same notice; the file then fails its crc32= check, which the decode run says.
 //
 // An input none of whose articles is a part of a posting is decoded alone, as it stands. An input that
 // holds parts and more (a mailbox of parts and other messages) has the rest decoded under its own name:
@@ -64,6 +65,9 @@ struct Posting {
     std::vector<const IndexedPart*> sameCopies;
     // How many of `parts`, from the first, are decoded.
     std::size_t decoded = 0;
+    // A yEnc posting with parts missing decoded with `incomplete`: its parts' places in the file do
+    // not overlap, and each gap is read as a part of zeros.
+    bool fillsGaps = false;
 
     bool Complete() const { return missing.empty() && !endUnknown; }
 };

@@ -319,22 +319,68 @@ TEST(PostingPlan, OfTwoYencCopiesThatDifferTheOneThatPassesItsCrcWins) {
     EXPECT_EQ(Plan({dir / "1", dir / "3"}).postings[0].decoded, 1u);
 }
 
+// sabyenc3 decodes every part of the text and places it at its =ypart begin=; the file and, for each
+// part, whether its pcrc32= matched.
+constexpr std::string_view kPlaceParts = R"(import re, sys, sabyenc3
+text = open(sys.argv[1], 'rb').read()
+starts = [m.start() for m in re.finditer(rb'(?m)^=ybegin ', text)] + [len(text)]
+size = int(re.search(rb'size=(\d+)', text).group(1))
+out, checks = bytearray(size), b''
+for a, b in zip(starts, starts[1:]):
+    data, name, crc_correct = sabyenc3.decode_usenet_chunks([text[a:b]])
+    begin = int(re.search(rb'=ypart begin=(\d+)', text[a:b]).group(1))
+    out[begin - 1:begin - 1 + len(data)] = data
+    checks += b'1' if crc_correct else b'0'
+open(sys.argv[2], 'wb').write(checks + b'\n' + bytes(out))
+)";
+
+TEST(PostingPlan, AYencPostingWithGapsAndIncompleteReadsAsItsFileWithZerosInTheGaps) {
+    TempDir dir;
+    const std::string file = RandomBytes(4000, 9);
+    WriteFile(dir / "3", Article("x", EncodeYencPart("y.bin", file, 3, 4, 2000, 3000)));
+    WriteFile(dir / "1", Article("x", EncodeYencPart("y.bin", file, 1, 4, 0, 1000)));
+    const Planned planned = Plan({dir / "3", dir / "1"}, {.incomplete = true});
+    ASSERT_EQ(planned.postings.size(), 1u);
+    EXPECT_TRUE(planned.postings[0].fillsGaps);
+    EXPECT_EQ(MissingPartsNotice(planned.postings[0]),
+              "Member y.bin is missing parts 2, 4 of 4; it is incomplete.");
+    RecordingView view;
+    PosixFileSystem real;
+    AssembledInputs inputs(real, view);
+    inputs.Assemble("y", planned.steps.at(0).runs.at(0).pieces);
+    const int fd = inputs.OpenForRead("y");
+    std::string text(static_cast<std::size_t>(inputs.Size(fd)), '\0');
+    ASSERT_EQ(inputs.ReadAt(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    inputs.Close(fd);
+    WriteFile("/tmp/ytext", text);
+    std::string expected = file;
+    std::fill(expected.begin() + 1000, expected.begin() + 2000, '\0');
+    std::fill(expected.begin() + 3000, expected.end(), '\0');
+    // Four parts, each passing its own check: the two present and the two made up.
+    EXPECT_TRUE(RunPython(kPlaceParts, text) == "1111\n" + expected);
+}
+
 TEST(AssembledInputs, ReadsAtAnyOffsetAsTheRangesOneAfterTheOther) {
     TempDir dir;
     const std::string one = RandomBytes(100'000, 7);
     const std::string two = RandomBytes(50'000, 8);
     WriteFile(dir / "one", one);
     WriteFile(dir / "two", two);
-    const std::vector<InputPiece> pieces = {{dir / "one", 10, 40'000},
-                                            {dir / "two", 0, 30'000},
-                                            {dir / "one", 40'000, 40'000},
-                                            {dir / "one", 60'000, 100'000},
-                                            {dir / "two", 30'000, 30'001}};
+    // Ranges of two files, an empty one, and a part of 300 zero bytes made up as yEnc text.
+    InputPiece zeros;
+    zeros.text = "=ybegin part=2 line=128 size=9 name=z\n";
+    zeros.yencZeros = 300;
+    const std::vector<InputPiece> pieces = {
+        FileBytes(dir / "one", 10, 40'000),      FileBytes(dir / "two", 0, 30'000),
+        FileBytes(dir / "one", 40'000, 40'000),  zeros,
+        FileBytes(dir / "one", 60'000, 100'000), FileBytes(dir / "two", 30'000, 30'001)};
     std::string whole;
     for (const InputPiece& piece : pieces) {
-        whole += ReadFile(piece.path)
-                     .substr(static_cast<std::size_t>(piece.begin),
-                             static_cast<std::size_t>(piece.end - piece.begin));
+        whole += piece.path.empty() ? piece.text + std::string(128, '*') + "\n" + std::string(128, '*') +
+                                          "\n" + std::string(44, '*') + "\n"
+                                    : ReadFile(piece.path)
+                                          .substr(static_cast<std::size_t>(piece.begin),
+                                                  static_cast<std::size_t>(piece.end - piece.begin));
     }
     RecordingView view;
     PosixFileSystem real;
@@ -387,7 +433,8 @@ TEST(AssembledInputs, APieceWhoseFileIsGoneOrShorterEndsTheInputThereWithAMessag
         FakeClock clock;
         PosixFileSystem real;
         AssembledInputs inputs(real, view);
-        inputs.Assemble("p", {{dir / "one", 0, 6}, {dir / "two", 0, 14}, {dir / "three", 0, 6}});
+        inputs.Assemble("p", {FileBytes(dir / "one", 0, 6), FileBytes(dir / "two", 0, 14),
+                              FileBytes(dir / "three", 0, 6)});
         if (c.remove) {
             std::remove((dir / "two").c_str());
         }
