@@ -1,5 +1,6 @@
 // Where the time of one data line goes: the line rules on a standard 61-character line, each decoder,
-// the byte scans, a whole file read line by line, and a clock reading.
+// the byte scans, a whole file read line by line, and a clock reading; the yEnc block decoders, the CRC-32
+// paths and the XX line decoder.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,10 +10,14 @@
 
 #include "formats/uu/group_decoders.h"
 #include "formats/uu/uu_line_rules.h"
+#include "formats/xx/xx_line_rules.h"
+#include "formats/yenc/yenc_decoders.h"
 #include "io/file_buffer.h"
 #include "run/clock.h"
 #include "run/decode_view.h"
+#include "silent_view.h"
 #include "simd/byte_scan.h"
+#include "simd/crc32.h"
 
 namespace quenbrix {
 namespace {
@@ -83,23 +88,7 @@ void BM_HasLowerAscii(benchmark::State& state, bool vector) {
 BENCHMARK_CAPTURE(BM_HasLowerAscii, vector, true);
 BENCHMARK_CAPTURE(BM_HasLowerAscii, plain, false);
 
-class SilentView final : public DecodeView {
-public:
-    void AppendStatusLine(std::string_view) override {}
-    void SetStatusText(std::string_view) override {}
-    void SetGaugeMaximum(std::int64_t) override {}
-    std::int64_t GaugeMaximum() const override { return 0; }
-    void SetGaugePosition(std::int64_t) override {}
-    void SetElapsedTime(std::int64_t) override {}
-    void SetRemainingTime(std::int64_t) override {}
-    void SetBytesRead(std::int64_t) override {}
-    std::optional<std::string> AskSaveName(std::string_view, std::string_view) override { return {}; }
-    void ShowMessage(std::string_view) override {}
-    void ShowNotice(std::string_view) override {}
-    void MemberWritten(std::string_view, std::int64_t) override {}
-    void ProcessMessages() override {}
-    void RestoreIfMinimised() override {}
-};
+using test::SilentView;
 
 // ReadLine over a 4 MiB file of standard lines, warm in the page cache, through the real file system.
 // Reported per line and as bytes per second.
@@ -141,6 +130,101 @@ void BM_SystemClockReading(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SystemClockReading);
+
+// 16 MiB of random bytes as yEnc lines of 128 characters ended by CR LF, as posting programs write them:
+// about one character in 64 escaped.
+std::string YencText() {
+    std::mt19937 random(2);
+    std::string text;
+    std::size_t column = 0;
+    while (text.size() < (16u << 20)) {
+        const auto c = static_cast<char>(random() + 42);
+        if (c == '\0' || c == '\n' || c == '\r' || c == '=') {
+            text += '=';
+            text += static_cast<char>(c + 64);
+            column += 2;
+        } else {
+            text += c;
+            ++column;
+        }
+        if (column >= 128) {
+            text += "\r\n";
+            column = 0;
+        }
+    }
+    return text;
+}
+
+// The text handed over in blocks of 1 MiB, as a run reads it; bytes per second of input.
+void BM_YencDecoder(benchmark::State& state, decoders::YencDecoder decode, bool available) {
+    if (!available) {
+        state.SkipWithError("not supported by this processor");
+        return;
+    }
+    const std::string text = YencText();
+    std::string out(1u << 20, '\0');
+    for (auto _ : state) {
+        YencState at = YencState::kLineStart;
+        for (std::size_t from = 0; from < text.size(); from += out.size()) {
+            const std::size_t size = std::min(out.size(), text.size() - from);
+            benchmark::DoNotOptimize(decode(at, text.data() + from, size, out.data()));
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK_CAPTURE(BM_YencDecoder, plain, decoders::DecodeYencPlain, true);
+BENCHMARK_CAPTURE(BM_YencDecoder, ssse3, decoders::DecodeYencSsse3, decoders::HasSsse3());
+BENCHMARK_CAPTURE(BM_YencDecoder, avx2, decoders::DecodeYencAvx2, decoders::HasAvx2());
+BENCHMARK_CAPTURE(BM_YencDecoder, avx512, decoders::DecodeYencAvx512, decoders::HasAvx512Vbmi2());
+
+// What a run does with each block: the chosen decoder, then the CRC-32 of the bytes it wrote (compare
+// bench/sabyenc_decode.py --memory, whose decoder checks the CRC on the way).
+void BM_YencDecodeWithCrc(benchmark::State& state) {
+    const std::string text = YencText();
+    std::string out(1u << 20, '\0');
+    for (auto _ : state) {
+        YencState at = YencState::kLineStart;
+        std::uint32_t crc = 0;
+        for (std::size_t from = 0; from < text.size(); from += out.size()) {
+            const std::size_t size = std::min(out.size(), text.size() - from);
+            const YencBlockResult r = DecodeYencBlock(at, text.data() + from, size, out.data());
+            crc = Crc32(crc, out.data(), r.written);
+        }
+        benchmark::DoNotOptimize(crc);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_YencDecodeWithCrc);
+
+void BM_Crc32(benchmark::State& state, crc::Crc32Function crc, bool available) {
+    if (!available) {
+        state.SkipWithError("not supported by this processor");
+        return;
+    }
+    const std::string bytes = YencText().substr(0, 1u << 20);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(crc(0, bytes.data(), bytes.size()));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK_CAPTURE(BM_Crc32, slicing, crc::Crc32Slicing, true);
+BENCHMARK_CAPTURE(BM_Crc32, clmul, crc::Crc32Clmul, crc::HasClmul());
+
+// A full XX line: "h" and 60 characters.
+void BM_DecodeXxLine(benchmark::State& state) {
+    std::mt19937 random(3);
+    std::string line = "h";
+    for (int i = 0; i < 60; ++i) {
+        line += kXxAlphabet[random() % 64];
+    }
+    for (auto _ : state) {
+        const DataLine data = ParseXxDataLine(line);
+        benchmark::DoNotOptimize(DecodeXxLine(data.payload, data.count));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 45);
+}
+BENCHMARK(BM_DecodeXxLine);
 
 }  // namespace
 }  // namespace quenbrix

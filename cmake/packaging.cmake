@@ -1,6 +1,7 @@
-# What an installed Quenbrix holds besides its programs, help, desktop entry and icons (installed by
-# shell/ and cli/): the man pages, the bash completion, the AppStream metainfo and the copyright file;
-# and the Debian package that CPack makes of it all (scripts/package builds it).
+# What an installed Quenbrix holds besides its programs, help and icons (installed by shell/ and cli/):
+# the man pages, the bash completion, the desktop entry, the AppStream metainfo, the copyright file and
+# the changelog; and the Debian package that CPack makes of it all (scripts/package builds it). Every
+# text that says what Quenbrix decodes takes the formats from QUENBRIX_DECODES (see version.cmake).
 
 set(QUENBRIX_PACKAGE_MAINTAINER "Quenbrix authors <quenbrix@example.org>" CACHE STRING
     "The Maintainer field of the Debian package: a name and a mail address")
@@ -38,7 +39,16 @@ add_custom_target(quenbrix_changelog ALL DEPENDS ${QUENBRIX_CHANGELOG})
 install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/copyright ${QUENBRIX_CHANGELOG}
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quenbrix)
 if(QUENBRIX_BUILD_SHELL)
-    install(FILES ${PROJECT_SOURCE_DIR}/resources/org.quenbrix.quenbrix.metainfo.xml
+    # The desktop entry's keywords: each format, then the words people search for.
+    list(JOIN QUENBRIX_FORMATS ";" QUENBRIX_FORMAT_KEYWORDS)
+    string(APPEND QUENBRIX_FORMAT_KEYWORDS ";")
+    configure_file(${PROJECT_SOURCE_DIR}/resources/quenbrix.desktop.in
+        ${PROJECT_BINARY_DIR}/resources/quenbrix.desktop @ONLY)
+    configure_file(${PROJECT_SOURCE_DIR}/resources/org.quenbrix.quenbrix.metainfo.xml.in
+        ${PROJECT_BINARY_DIR}/resources/org.quenbrix.quenbrix.metainfo.xml @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/resources/quenbrix.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${PROJECT_BINARY_DIR}/resources/org.quenbrix.quenbrix.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
@@ -48,13 +58,13 @@ set(CPACK_PACKAGE_NAME quenbrix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT ${QUENBRIX_PACKAGE_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "decoder of uuencoded mail and news files")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "decoder of ${QUENBRIX_DECODES} mail and news attachments")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Quenbrix turns uuencoded (UUE) text files back into the files they\n"
-    "carry: mail and news archives, old attachments, multi-member dumps.\n"
-    "Everything around the encoded data (headers, prose, cut-here banners,\n"
-    "split-part lines) is passed over, and every member becomes a file of\n"
-    "its own.\n"
+    "Quenbrix decodes the ${QUENBRIX_DECODES} members of text files\n"
+    "back into the files they carry: mail and news archives, old\n"
+    "attachments, multi-member dumps. Everything around the encoded data\n"
+    "(headers, prose, cut-here banners, split-part lines) is passed over,\n"
+    "and every member becomes a file of its own.\n"
     "\n"
     "The package holds the desktop program (Qt 6), which decodes a queue of\n"
     "files chosen in its open dialog, dropped on its window or opened from a\n"

@@ -156,3 +156,55 @@ write("decode_run", "rename-long", run_seed(NO_FAULT | RENAME | LONG_NAMES, 0, 0
 write("decode_run", "replace", run_seed(NO_FAULT | REPLACE, 0, 0, seeded_names))
 write("decode_run", "replace-long", run_seed(NO_FAULT | REPLACE | LONG_NAMES, 0, 0, long_seeded))
 write("decode_run", "replace-open-write-fails", run_seed((1 << 1) | REPLACE, 1, 0, seeded_names))
+
+# yEnc: byte 0 the decoder's start state (value mod 5; bit 7 cuts the text into blocks), bytes 1 and 2
+# where the cuts go, then the text. XX: one byte chooses a DecodeXxLine count (value - 32), then a line.
+yrand = random.Random(20261225)
+
+
+def yenc_data(data, line=128, eol=b"\r\n", stuff=True):
+    out, cur = b"", b""
+    for i, b in enumerate(data):
+        c = (b + 42) & 0xFF
+        if c in (0, 10, 13, ord("=")) or (c == ord(".") and not cur) or (c in (9, 32) and (
+                not cur or len(cur) + 1 >= line or i + 1 == len(data))):
+            cur += b"=" + bytes([(c + 64) & 0xFF])
+        else:
+            cur += bytes([c])
+        if len(cur) >= line or i + 1 == len(data):
+            out += (b"." if stuff and cur.startswith(b".") else b"") + cur + eol
+            cur = b""
+    return out
+
+
+def yenc_post(name, data, line=128, eol=b"\r\n"):
+    return (b"=ybegin line=%d size=%d name=%s" % (line, len(data), name) + eol + yenc_data(data, line, eol) +
+            b"=yend size=%d crc32=%08x" % (len(data), binascii.crc32(data)) + eol)
+
+
+def yrandom(n):
+    return bytes(yrand.getrandbits(8) for _ in range(n))
+
+
+NO_CUTS = 0
+CUTS = 0x80
+critical = bytes((c - 42) & 0xFF for c in b"\x00\n\r=.\t ") * 20
+write("yenc", "post", bytes([NO_CUTS, 0, 0]) + yenc_post(b"a file.bin", yrandom(1500)))
+write("yenc", "post-lf-cut", bytes([CUTS, 31, 63]) + yenc_post(b"b.bin", yrandom(700) + critical, 61, b"\n"))
+file = yrandom(900)
+write("yenc", "part", bytes([CUTS, 5, 15]) +
+      b"=ybegin part=2 total=3 line=64 size=900 name=p.bin\r\n=ypart begin=301 end=600\r\n" +
+      yenc_data(file[300:600], 64) + b"=yend size=300 part=2 pcrc32=%08x crc32=%08x\r\n" % (
+          binascii.crc32(file[300:600]), binascii.crc32(file)))
+write("yenc", "line-starts", bytes([CUTS | 2, 1, 0]) + b"==\r\n=\n..=y\r\n.\r\n=y\n=@==}\r\n\r\n...=\r\n=ypart x")
+write("yenc", "escape-state", bytes([1, 0, 0]) + b"@*\n=" + yenc_data(critical, 16, b"\n", False))
+write("yenc", "numbers", bytes([3, 0, 0]) +
+      b"size=-5 part=99999999999999999999 begin=10 end=9 crc32=0000000abc pcrc32=xyz name=a b \r\n")
+write("xx", "full-line", b"M" + b"h" + bytes(yrand.choice(b"+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")
+                                            for _ in range(60)))
+write("xx", "cat", b"#" + b"1Eq3o")
+write("xx", "short-capitals", b"#" + b"1EQ3O")
+write("xx", "uu-full-line", b"M" + b"M" + bytes(yrand.choice(b"+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+                                                for _ in range(60)))
+write("xx", "closing", b"\x20" + b"+")
+write("xx", "prose", b"\xff" + b"Here is the file, in XX:")

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 #include <utility>
@@ -58,27 +59,6 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-struct Line {
-    std::string_view text;  // without its line end
-    std::string_view end;   // "\n", "\r\n", or empty for a last line without one
-};
-
-std::vector<Line> SplitLines(std::string_view bytes) {
-    std::vector<Line> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t lf = bytes.find('\n', start);
-        const std::size_t next = lf == kNone ? bytes.size() : lf + 1;
-        std::size_t textEnd = lf == kNone ? bytes.size() : lf;
-        if (textEnd > start && bytes[textEnd - 1] == '\r') {
-            --textEnd;
-        }
-        lines.push_back({bytes.substr(start, textEnd - start), bytes.substr(textEnd, next - textEnd)});
-        start = next;
-    }
-    return lines;
-}
-
 enum class LineKind { Other, Section, Key };
 
 struct ParsedLine {
@@ -110,34 +90,82 @@ ParsedLine ParseLine(std::string_view text) {
     return {LineKind::Key, name, trimmed.substr(equals + 1)};
 }
 
-struct KeyLocation {
-    std::optional<std::size_t> keyLine;
-    // The header or last key line of the section's first occurrence: where a missing key is added.
-    std::optional<std::size_t> insertAfter;
+// One line of the file as positions in it: [start, textEnd) is its text, [textEnd, end) its line end
+// ("\n", "\r\n", or for a last line without LF "" or a lone "\r").
+struct LineSpan {
+    std::size_t start = 0;
+    std::size_t textEnd = 0;
+    std::size_t end = 0;
 };
 
-KeyLocation Locate(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
-    KeyLocation where;
-    bool inSection = false;
-    bool inFirstOccurrence = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const ParsedLine parsed = ParseLine(lines[i].text);
-        if (parsed.kind == LineKind::Section) {
-            inSection = SameName(parsed.name, section);
-            inFirstOccurrence = inSection && !where.insertAfter;
-            if (inFirstOccurrence) {
-                where.insertAfter = i;
-            }
-        } else if (parsed.kind == LineKind::Key && inSection) {
-            if (SameName(parsed.name, key)) {
-                where.keyLine = i;
-                return where;
-            }
-            if (inFirstOccurrence) {
-                where.insertAfter = i;
+bool IsBlankOrLineEnd(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Calls `visit(line, parsed)` for each section and key line in order, until it returns false. Lines
+// of blanks alone name nothing, so a run of them is passed over at once, without looking for each
+// line's end.
+template <typename Visit>
+void ForEachNamedLine(std::string_view bytes, Visit visit) {
+    std::size_t next = 0;
+    while (next < bytes.size()) {
+        std::size_t first = next;
+        while (first < bytes.size() && IsBlankOrLineEnd(bytes[first])) {
+            ++first;
+        }
+        if (first == bytes.size()) {
+            return;
+        }
+        LineSpan line;
+        line.start = first;
+        while (line.start > next && bytes[line.start - 1] != '\n') {
+            --line.start;
+        }
+        const std::size_t lf = bytes.find('\n', first);
+        line.end = lf == kNone ? bytes.size() : lf + 1;
+        line.textEnd = lf == kNone ? bytes.size() : lf;
+        if (bytes[line.textEnd - 1] == '\r') {
+            --line.textEnd;  // never below `first`, which is no line end
+        }
+        const ParsedLine parsed = ParseLine(bytes.substr(line.start, line.textEnd - line.start));
+        if (parsed.kind != LineKind::Other && !visit(line, parsed)) {
+            return;
+        }
+        next = line.end;
+    }
+}
+
+struct KeyLocation {
+    std::optional<LineSpan> keyLine;
+    // The header or last key line of the section's first occurrence: where a missing key is added.
+    std::optional<LineSpan> insertAfter;
+};
+
+// Where each of `keys` is, in one pass: the first line naming it, in any occurrence of its section.
+std::vector<KeyLocation> Locate(std::string_view bytes, const std::vector<IniKey>& keys) {
+    std::vector<KeyLocation> where(keys.size());
+    std::vector<char> inSection(keys.size(), 0);
+    std::vector<char> inFirstOccurrence(keys.size(), 0);
+    std::size_t unfound = keys.size();
+    ForEachNamedLine(bytes, [&](const LineSpan& line, const ParsedLine& parsed) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (parsed.kind == LineKind::Section) {
+                inSection[i] = SameName(parsed.name, keys[i].section);
+                inFirstOccurrence[i] = inSection[i] && !where[i].insertAfter;
+                if (inFirstOccurrence[i]) {
+                    where[i].insertAfter = line;
+                }
+            } else if (inSection[i] && !where[i].keyLine) {
+                if (SameName(parsed.name, keys[i].key)) {
+                    where[i].keyLine = line;
+                    --unfound;
+                } else if (inFirstOccurrence[i]) {
+                    where[i].insertAfter = line;
+                }
             }
         }
-    }
+        return unfound > 0;
+    });
     return where;
 }
 
@@ -177,40 +205,131 @@ bool IsStorableKey(std::string_view key) {
            key.front() != '#';
 }
 
-// The file text with the key set to `value`; every line but the key's own keeps its bytes.
-std::string WithValue(std::string_view bytes, std::string_view section, std::string_view key,
-                      std::string_view value) {
-    const std::vector<Line> lines = SplitLines(bytes);
-    const KeyLocation where = Locate(lines, section, key);
-    const std::string keyLine = std::string(key) + "=" + EncodeValue(value);
+// Whether the last line of `text` lacks its LF, and whether it holds more than blanks.
+struct LastLine {
+    bool withoutLf = false;
+    bool blank = true;
+};
 
-    std::string out;
-    out.reserve(bytes.size() + keyLine.size() + section.size() + 8);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i == where.keyLine) {
-            out += keyLine;
-            out += lines[i].end;
-            continue;
+LastLine LastLineOf(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const bool withoutLf = text.back() != '\n';
+    std::string_view body = withoutLf ? text : text.substr(0, text.size() - 1);
+    body = body.substr(body.rfind('\n') == kNone ? 0 : body.rfind('\n') + 1);
+    if (!body.empty() && body.back() == '\r') {
+        body.remove_suffix(1);
+    }
+    return {withoutLf, TrimBlanks(body).empty()};
+}
+
+// A value of WriteValues as it acts: later values of a key named twice folded into the first.
+struct PendingValue {
+    std::string_view section;
+    std::string_view key;
+    std::string_view text;
+};
+
+std::vector<PendingValue> Fold(const std::vector<IniValue>& values) {
+    std::vector<PendingValue> folded;
+    for (const IniValue& value : values) {
+        bool merged = false;
+        for (PendingValue& earlier : folded) {
+            if (SameName(earlier.section, value.section) && SameName(earlier.key, value.key)) {
+                // Written one after the other, the later write replaces the line the earlier one made,
+                // in the later one's spelling; a section the earlier one added keeps that spelling.
+                earlier.key = value.key;
+                earlier.text = value.text;
+                merged = true;
+            }
         }
-        out += lines[i].text;
-        if (i == where.insertAfter && !where.keyLine) {
-            out += lines[i].end.empty() ? "\n" : lines[i].end;
-            out += keyLine + "\n";
-        } else {
-            out += lines[i].end;
+        if (!merged) {
+            folded.push_back({value.section, value.key, value.text});
         }
     }
-    if (!where.keyLine && !where.insertAfter) {
-        if (!lines.empty()) {
-            if (lines.back().end.empty()) {
-                out += "\n";
+    return folded;
+}
+
+std::string KeyLine(const PendingValue& value) {
+    return std::string(value.key) + "=" + EncodeValue(value.text);
+}
+
+// The file text with every value set, as setting them one after the other would make it; every line
+// but the keys' own keeps its bytes. Two passes over the file, whatever the number of lines: one to
+// find the keys, one to copy the text between the places that change.
+std::string WithValues(std::string_view bytes, const std::vector<IniValue>& values) {
+    const std::vector<PendingValue> pending = Fold(values);
+    std::vector<IniKey> keys;
+    for (const PendingValue& value : pending) {
+        keys.push_back({value.section, value.key});
+    }
+    const std::vector<KeyLocation> where = Locate(bytes, keys);
+
+    // What changes, by position in the file: a key line's text replaced, or key lines added after a
+    // line's end (where they are added, a line without its LF gets one).
+    struct Edit {
+        std::size_t from;
+        std::size_t to;
+        std::string text;
+    };
+    std::vector<Edit> edits;
+    // Sections that are not in the file, in the order of their first value, each with its key lines.
+    std::vector<std::pair<std::string_view, std::string>> newSections;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const KeyLocation& at = where[i];
+        if (at.keyLine) {
+            edits.push_back({at.keyLine->start, at.keyLine->textEnd, KeyLine(pending[i])});
+        } else if (at.insertAfter) {
+            const std::size_t end = at.insertAfter->end;
+            auto added = std::find_if(edits.begin(), edits.end(),
+                                      [&](const Edit& e) { return e.from == end && e.to == end; });
+            if (added == edits.end()) {
+                const bool withoutLf = end == at.insertAfter->textEnd || bytes[end - 1] != '\n';
+                edits.push_back({end, end, withoutLf ? "\n" : ""});
+                added = edits.end() - 1;
             }
-            // A blank line sets the new section apart, unless the file already ends in one.
-            if (!TrimBlanks(lines.back().text).empty()) {
-                out += "\n";
+            added->text += KeyLine(pending[i]) + "\n";
+        } else {
+            auto section = std::find_if(newSections.begin(), newSections.end(),
+                                        [&](const auto& s) { return SameName(s.first, pending[i].section); });
+            if (section == newSections.end()) {
+                newSections.emplace_back(pending[i].section, "");
+                section = newSections.end() - 1;
             }
+            section->second += KeyLine(pending[i]) + "\n";
         }
-        out += "[" + std::string(section) + "]\n" + keyLine + "\n";
+    }
+    // Lines added after a line's end come before a change of the next line, which starts there.
+    std::sort(edits.begin(), edits.end(),
+              [](const Edit& a, const Edit& b) { return a.from != b.from ? a.from < b.from : a.to < b.to; });
+
+    std::string out;
+    std::size_t extra = 0;
+    for (const Edit& edit : edits) {
+        extra += edit.text.size();
+    }
+    for (const auto& [section, lines] : newSections) {
+        extra += section.size() + lines.size() + 5;
+    }
+    out.reserve(bytes.size() + extra);
+    std::size_t copied = 0;
+    for (const Edit& edit : edits) {
+        out.append(bytes.substr(copied, edit.from - copied));
+        out += edit.text;
+        copied = edit.to;
+    }
+    out.append(bytes.substr(copied));
+    for (const auto& [section, lines] : newSections) {
+        const LastLine last = LastLineOf(out);
+        if (last.withoutLf) {
+            out += "\n";
+        }
+        // A blank line sets the new section apart, unless the file already ends in one.
+        if (!last.blank) {
+            out += "\n";
+        }
+        out += "[" + std::string(section) + "]\n" + lines;
     }
     return out;
 }
@@ -241,6 +360,24 @@ bool IsTempName(std::string_view entry, std::string_view prefix) {
            entry.substr(prefix.size()).find_first_not_of(kTempLetters) == kNone;
 }
 
+// Makes `directory` (ending in "/") and every missing directory above it, as "mkdir -p" does; false
+// when one of them cannot be made. Existing directories keep their modes.
+bool MakeDirectories(IniFileSystem& files, std::string_view directory) {
+    while (directory.size() > 1 && directory.back() == '/') {
+        directory.remove_suffix(1);
+    }
+    if (directory.empty() || directory == "/") {
+        return false;
+    }
+    const std::string path(directory);
+    int error = files.MakeDirectory(path);
+    if (error == ENOENT && MakeDirectories(files, DirectoryOf(directory))) {
+        error = files.MakeDirectory(path);
+    }
+    // Something already there is for the create to judge: a directory made meanwhile serves.
+    return error == 0 || error == EEXIST;
+}
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -251,7 +388,7 @@ int HexDigit(char c) {
 
 }  // namespace
 
-int PosixIniFileSystem::ReadAll(const std::string& path, std::string& bytes, mode_t& permissions) {
+int PosixIniFileSystem::ReadAll(const std::string& path, std::string& bytes, IniFileInfo& info) {
     // O_NONBLOCK: a FIFO planted at the settings path must not hang the program at start.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -266,11 +403,17 @@ int PosixIniFileSystem::ReadAll(const std::string& path, std::string& bytes, mod
     } else if (!S_ISREG(st.st_mode)) {
         error = EINVAL;
     } else {
-        permissions = st.st_mode & 0777;
+        info = {st.st_mode & 0777, st.st_uid, st.st_gid, st.st_nlink};
         bytes.clear();
-        char buffer[8192];
+        // Read straight into the text, in pieces of a size that keeps the calls few for a big file.
+        constexpr std::size_t kPiece = 1 << 16;
+        // Room for the whole file and one more piece, the read that finds its end.
+        bytes.reserve(static_cast<std::size_t>(st.st_size) + kPiece);
         for (;;) {
-            const ssize_t got = RetryOnInterrupt([&] { return ::read(fd, buffer, sizeof buffer); });
+            const std::size_t had = bytes.size();
+            bytes.resize(had + kPiece);
+            const ssize_t got = RetryOnInterrupt([&] { return ::read(fd, bytes.data() + had, kPiece); });
+            bytes.resize(had + static_cast<std::size_t>(got < 0 ? 0 : got));
             if (got < 0) {
                 error = errno;
                 break;
@@ -278,7 +421,6 @@ int PosixIniFileSystem::ReadAll(const std::string& path, std::string& bytes, mod
             if (got == 0) {
                 break;
             }
-            bytes.append(buffer, static_cast<std::size_t>(got));
         }
     }
     ::close(fd);
@@ -303,7 +445,11 @@ bool PosixIniFileSystem::MayWrite(const std::string& path) {
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-int PosixIniFileSystem::CreateNew(const std::string& path, std::optional<mode_t> permissions) {
+int PosixIniFileSystem::MakeDirectory(const std::string& path) {
+    return ::mkdir(path.c_str(), 0700) == 0 ? 0 : errno;
+}
+
+int PosixIniFileSystem::CreateNew(const std::string& path, const std::optional<IniFileInfo>& like) {
     // O_EXCL also refuses a symbolic link at the path, dangling or not.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -323,9 +469,17 @@ int PosixIniFileSystem::CreateNew(const std::string& path, std::optional<mode_t>
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
         return fail(EEXIST, false);
     }
-    // The umask would narrow the old file's bits; fchmod sets them exactly.
-    if (permissions && ::fchmod(fd, *permissions) != 0) {
-        return fail(errno, true);
+    if (like) {
+        // The owner first: a change of owner may clear mode bits. Only when they differ, since only
+        // root may give a file away.
+        if ((st.st_uid != like->owner || st.st_gid != like->group) &&
+            ::fchown(fd, like->owner, like->group) != 0) {
+            return fail(errno, true);
+        }
+        // The umask would narrow the old file's bits; fchmod sets them exactly.
+        if (::fchmod(fd, like->permissions) != 0) {
+            return fail(errno, true);
+        }
     }
     return fd;
 }
@@ -392,19 +546,42 @@ IniWriteError::IniWriteError(const std::string& fileName)
 TIniFile::TIniFile(std::string fileName, IniFileSystem& files)
     : m_fileName(std::move(fileName)), m_files(files) {}
 
+IniSnapshot::IniSnapshot(std::string bytes) : m_bytes(std::move(bytes)) {}
+
+std::vector<std::optional<std::string>> IniSnapshot::Find(const std::vector<IniKey>& keys) const {
+    const std::vector<KeyLocation> where = Locate(m_bytes, keys);
+    std::vector<std::optional<std::string>> values;
+    values.reserve(keys.size());
+    for (const KeyLocation& at : where) {
+        if (at.keyLine) {
+            const std::string_view text =
+                std::string_view(m_bytes).substr(at.keyLine->start, at.keyLine->textEnd - at.keyLine->start);
+            values.emplace_back(DecodeValue(ParseLine(text).rawValue));
+        } else {
+            values.emplace_back();
+        }
+    }
+    return values;
+}
+
+std::string IniSnapshot::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue) const {
+    std::optional<std::string> value = std::move(Find({{section, key}}).front());
+    return value ? std::move(*value) : std::string(defaultValue);
+}
+
+IniSnapshot TIniFile::Read() const {
+    std::string bytes;
+    IniFileInfo info;
+    if (m_files.ReadAll(m_fileName, bytes, info) != 0) {
+        bytes.clear();
+    }
+    return IniSnapshot(std::move(bytes));
+}
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {
-    std::string bytes;
-    mode_t permissions = 0;
-    if (m_files.ReadAll(m_fileName, bytes, permissions) != 0) {
-        return std::string(defaultValue);
-    }
-    const std::vector<Line> lines = SplitLines(bytes);
-    const KeyLocation where = Locate(lines, section, key);
-    if (!where.keyLine) {
-        return std::string(defaultValue);
-    }
-    return std::string(DecodeValue(ParseLine(lines[*where.keyLine].text).rawValue));
+    return Read().ReadString(section, key, defaultValue);
 }
 
 std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key,
@@ -428,22 +605,27 @@ void TIniFile::WriteValues(const std::vector<IniValue>& values) {
     }
     const std::string target = FileToReplace();
     std::string contents;
-    mode_t permissions = 0;
-    const int readError = m_files.ReadAll(target, contents, permissions);
+    IniFileInfo info;
+    const int readError = m_files.ReadAll(target, contents, info);
     if (readError != 0 && readError != ENOENT) {
         // Writing anyway would replace a file we could not read with one holding only these keys.
         throw IniWriteError(m_fileName);
     }
-    // The rename would replace a file that the user may not write, since only the directory's
-    // permission counts for it. Root may write every file, but a file without any write bit has been
-    // made read-only on purpose.
-    if (readError == 0 && ((permissions & 0222) == 0 || !m_files.MayWrite(target))) {
-        throw IniWriteError(m_fileName);
+    if (readError == 0) {
+        // The rename would replace a file that the user may not write, since only the directory's
+        // permission counts for it. Root may write every file, but a file without any write bit has
+        // been made read-only on purpose.
+        const bool readOnly = (info.permissions & 0222) == 0 || !m_files.MayWrite(target);
+        // A rename gives the new contents to this name alone; the file's other names would keep the
+        // old ones. Rewriting the file in place instead would give up what the rename guarantees
+        // (the old contents or the new, never a mixture, whatever happens during the write), so a file
+        // with several names is left as it is.
+        const bool linked = info.links > 1;
+        if (readOnly || linked) {
+            throw IniWriteError(m_fileName);
+        }
     }
-    for (const IniValue& value : values) {
-        contents = WithValue(contents, value.section, value.key, value.text);
-    }
-    Replace(target, contents, readError == 0 ? std::optional<mode_t>(permissions) : std::nullopt);
+    Replace(target, WithValues(contents, values), readError == 0 ? std::optional(info) : std::nullopt);
 }
 
 std::string TIniFile::FileToReplace() const {
@@ -462,7 +644,7 @@ std::string TIniFile::FileToReplace() const {
 }
 
 void TIniFile::Replace(const std::string& target, const std::string& contents,
-                       std::optional<mode_t> permissions) {
+                       const std::optional<IniFileInfo>& like) {
     // The temporary file must lie in the replaced file's own directory: a rename is atomic only within
     // one file system.
     const std::string directory(DirectoryOf(target));
@@ -475,12 +657,19 @@ void TIniFile::Replace(const std::string& target, const std::string& contents,
     const std::string stem = directory + prefix;
     std::string tempName;
     int fd = -1;
+    bool madeDirectories = false;
     for (int attempt = 0; attempt < kTempNameAttempts && fd < 0; ++attempt) {
         tempName = stem + RandomSuffix();
-        fd = m_files.CreateNew(tempName, permissions);
-        if (fd < 0 && errno != EEXIST) {
+        fd = m_files.CreateNew(tempName, like);
+        if (fd >= 0 || errno == EEXIST) {
+            continue;
+        }
+        // The first save of a new user: the configuration directory is not there yet. Made only now,
+        // so that a program started and never closed leaves nothing behind.
+        if (errno != ENOENT || madeDirectories || !MakeDirectories(m_files, directory)) {
             break;
         }
+        madeDirectories = true;
     }
     if (fd < 0) {
         throw IniWriteError(m_fileName);

@@ -18,10 +18,26 @@ struct WindowPosition {
     std::int32_t Left;
 };
 
+// What is done with a member whose output file exists already.
+enum class ExistingFileChoice {
+    AskFirst,  // the user is asked for another name, or to keep the file and skip the member
+    Replace,
+    Rename,  // the first free name with "~1", "~2", ... before the extension
+    Skip,    // the file is kept and the member skipped, without asking
+};
+
+// How decoded members are written.
+struct OutputChoices {
+    // Members keep the names their begin lines give, instead of 8.3 names.
+    bool KeepLongNames = false;
+    ExistingFileChoice ExistingFiles = ExistingFileChoice::AskFirst;
+};
+
 // Everything the settings file holds for the program.
 struct StoredSettings {
     WindowPosition Position;
     DirectorySettings Directories;
+    OutputChoices Output;
 };
 
 class SettingsStore {
@@ -31,19 +47,23 @@ public:
 
     const std::string& FileName() const { return m_fileName; }
 
-    // Reads every value in the table's order: Position/Top, Position/Left, Config/StartDir,
-    // Config/DeCodeToDir. A missing or unreadable file, section or key, an unreadable integer, or a
-    // coordinate outside the signed 16-bit range (a window cannot be placed there) gives that value's
-    // default alone: 40 for a coordinate, "Default" for a directory. A key present with an empty value
-    // reads as the empty text. Never throws and never creates anything.
+    // Reads every value of the table from one read of the file, in one pass over it: Position/Top,
+    // Position/Left, Config/StartDir, Config/DeCodeToDir, Config/KeepLongNames, Config/ExistingFiles. A
+    // missing or unreadable file, section or key, an unreadable integer, or a coordinate outside the
+    // signed 16-bit range (a window cannot be placed there) gives that value's default alone: 40 for a
+    // coordinate, "Default" for a directory, off for KeepLongNames (1 is on, 0 off, anything else the
+    // default), AskFirst for ExistingFiles (one of Ask, Replace, Rename, Skip, in any case). A directory
+    // key present with an empty value reads as the empty text. Never throws and never creates anything.
     StoredSettings Load() const;
 
     // Writes every value in the table's order, in one replacement of the file (see TIniFile), so that
     // other lines and sections survive and the file holds either all the new values or all the old
-    // ones. Throws IniWriteError when the file cannot be written; nothing is changed then.
+    // ones; a file that is not there yet is made, with the directories it needs. Throws IniWriteError
+    // when the file cannot be written; the file is not changed then (directories made for it stay).
     void Save(const StoredSettings& settings) const;
 
-    // What Save writes, in the order it writes it: integers in decimal, texts as they stand.
+    // What Save writes, in the order it writes it: integers in decimal, texts as they stand, a switch
+    // as 1 or 0, a choice as its word.
     static std::vector<IniValue> ValuesToSave(const StoredSettings& settings);
 
 private:

@@ -2,8 +2,11 @@
 
 #include <QFile>
 #include <QFocusEvent>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QStyle>
 
+#include "dialogs/help_viewer.h"
 #include "platform/executable_paths.h"
 #include "platform/file_name_bytes.h"
 #include "ui_dlg_options.h"
@@ -32,25 +35,43 @@ bool DirExists(FileSystem& files, const std::string& path) {
     return files.Lookup(dir, true) == EntryKind::Directory;
 }
 
-TDlgOptions::TDlgOptions(DirectorySettings& settings, DialogHost& dialogs, FileSystem& files, QWidget* parent)
+TDlgOptions::TDlgOptions(DirectorySettings& settings, OutputChoices& output, DialogHost& dialogs,
+                         FileSystem& files, DefaultStartDirectory startDirectory, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_ui(std::make_unique<Ui::DlgOptions>()),
       m_settings(settings),
+      m_output(output),
       m_dialogs(dialogs),
-      m_files(files) {
+      m_files(files),
+      m_startDirectory(std::move(startDirectory)) {
     m_ui->setupUi(this);
+    if (m_startDirectory.home) {
+        // The settings live with the user, and so does the default start: the box says which.
+        m_ui->cb_StartupDefault->setText(QString::fromUtf8(kStartupInHome));
+    }
     QFont bold = font();
     bold.setPixelSize(11);
     setFont(bold);
     m_ui->OKBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     m_ui->CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     m_ui->HelpBtn->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    for (const auto& [choice, text] : kExistingFileChoices) {
+        m_ui->ExistingFileCombo->addItem(QString::fromUtf8(text), static_cast<int>(choice));
+    }
 
     // toggled, not clicked: a state that the program sets runs the handler as a user's click does.
     connect(m_ui->cb_StartupDefault, &QCheckBox::toggled, this, &TDlgOptions::cb_StartupDefaultClick);
     connect(m_ui->cb_OutputDefault, &QCheckBox::toggled, this, &TDlgOptions::cb_OutputDefaultClick);
     connect(m_ui->OKBtn, &QPushButton::clicked, this, &TDlgOptions::OKBtnClick);
+    const auto showHelp = [this] {
+        if (m_help != nullptr) {
+            m_help->ShowTopic(kHelpOptionsContext, this);
+        }
+    };
+    connect(m_ui->HelpBtn, &QPushButton::clicked, this, showHelp);
+    // The key that asks for help everywhere else; the window's own F1 waits while the dialog is up.
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, showHelp);
     m_ui->sle_startupdir->installEventFilter(this);
     m_ui->sle_OutputDir->installEventFilter(this);
     m_ui->cb_StartupDefault->setFocus();
@@ -66,7 +87,7 @@ void TDlgOptions::showEvent(QShowEvent* event) {
 void TDlgOptions::FormShow() {
     const bool startDefault = m_settings.StartsInExecutableDirectory();
     m_ui->cb_StartupDefault->setChecked(startDefault);
-    SetDirectory(m_ui->sle_startupdir, startDefault ? ExecutableDirectory() : m_settings.StartDir);
+    SetDirectory(m_ui->sle_startupdir, startDefault ? m_startDirectory.path : m_settings.StartDir);
     m_ui->sle_startupdir->setEnabled(!startDefault);
 
     const bool outputDefault = m_settings.DecodesBesideInput();
@@ -74,14 +95,18 @@ void TDlgOptions::FormShow() {
     SetDirectory(m_ui->sle_OutputDir,
                  outputDefault ? std::string(kInputDirectoryText) : m_settings.DeCodeToDir);
     m_ui->sle_OutputDir->setEnabled(!outputDefault);
+
+    m_ui->cb_KeepLongNames->setChecked(m_output.KeepLongNames);
+    m_ui->ExistingFileCombo->setCurrentIndex(
+        m_ui->ExistingFileCombo->findData(static_cast<int>(m_output.ExistingFiles)));
 }
 
 void TDlgOptions::cb_StartupDefaultClick() {
     if (m_ui->cb_StartupDefault->isChecked()) {
-        SetDirectory(m_ui->sle_startupdir, ExecutableDirectory());
+        SetDirectory(m_ui->sle_startupdir, m_startDirectory.path);
         m_ui->sle_startupdir->setEnabled(false);
     } else {
-        // Keeps the executable's directory, ready to be edited.
+        // Keeps the default's directory, ready to be edited.
         m_ui->sle_startupdir->setEnabled(true);
     }
 }
@@ -153,6 +178,8 @@ void TDlgOptions::OKBtnClick() {
     }
     m_settings.StartDir = startDefault ? std::string(kDefaultDirSetting) : Directory(m_ui->sle_startupdir);
     m_settings.DeCodeToDir = outputDefault ? std::string(kDefaultDirSetting) : Directory(m_ui->sle_OutputDir);
+    m_output.KeepLongNames = m_ui->cb_KeepLongNames->isChecked();
+    m_output.ExistingFiles = static_cast<ExistingFileChoice>(m_ui->ExistingFileCombo->currentData().toInt());
     accept();
 }
 

@@ -1,16 +1,21 @@
 // TDlgOptions: File, Preferences... For each directory setting a check box chooses the default and an
-// edit box takes a directory instead. The dialog edits only its own controls; OK writes both settings
-// back, Cancel leaves them as they were. Every showing starts again from the settings.
+// edit box takes a directory instead; below them, whether members keep long names and what is done
+// with an existing output file. The dialog edits only its own controls; OK writes every setting back,
+// Cancel leaves them as they were. Every showing starts again from the settings.
 #pragma once
 
 #include <QDialog>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dialogs/dialog_host.h"
 #include "directory_settings.h"
 #include "io/file_system.h"
+#include "platform/executable_paths.h"
+#include "platform/program_locations.h"
+#include "settings_store.h"
 
 namespace Ui {
 class DlgOptions;
@@ -19,9 +24,21 @@ class QLineEdit;
 
 namespace quenbrix {
 
+class HelpViewer;
+
 // What the output box shows while its setting is the default.
 inline constexpr char kInputDirectoryText[] = "[Input Directory]";
 inline constexpr char kNoSuchDirectory[] = "Directory does not exist.";
+// The start box's caption where its default is the user's home directory.
+inline constexpr char kStartupInHome[] = "Startup in home directory";
+
+// The choices for an existing output file, in the order the options dialog offers them.
+inline constexpr std::pair<ExistingFileChoice, const char*> kExistingFileChoices[] = {
+    {ExistingFileChoice::AskFirst, "Ask first"},
+    {ExistingFileChoice::Replace, "Replace"},
+    {ExistingFileChoice::Rename, "Rename"},
+    {ExistingFileChoice::Skip, "Skip"},
+};
 
 // True when `path`, less one trailing "/", names a directory in `files` (a symbolic link to one
 // counts); "/" is the root and exists. False for an empty path, a missing entry or anything that is not
@@ -31,11 +48,16 @@ bool DirExists(FileSystem& files, const std::string& path);
 class TDlgOptions final : public QDialog {
     Q_OBJECT
 public:
-    // `settings`, `dialogs` (for "Directory does not exist.") and `files` (where typed directories are
-    // looked up) must outlive the dialog.
-    TDlgOptions(DirectorySettings& settings, DialogHost& dialogs, FileSystem& files,
+    // `settings`, `output`, `dialogs` (for "Directory does not exist.") and `files` (where typed
+    // directories are looked up) must outlive the dialog. `startDirectory` is what the start box's
+    // default stands for.
+    TDlgOptions(DirectorySettings& settings, OutputChoices& output, DialogHost& dialogs, FileSystem& files,
+                DefaultStartDirectory startDirectory = {ExecutableDirectory(), false},
                 QWidget* parent = nullptr);
     ~TDlgOptions() override;
+
+    // The viewer that Help shows the options topic in; without one, Help does nothing.
+    void SetHelpViewer(HelpViewer* help) { m_help = help; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -64,8 +86,11 @@ private:
 
     std::unique_ptr<Ui::DlgOptions> m_ui;
     DirectorySettings& m_settings;
+    OutputChoices& m_output;
     DialogHost& m_dialogs;
     FileSystem& m_files;
+    DefaultStartDirectory m_startDirectory;
+    HelpViewer* m_help = nullptr;
     // What the program last put in each edit box, as bytes.
     std::string m_startShown;
     std::string m_outputShown;

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <map>
+#include <string>
 
 namespace quenbrix {
 
@@ -18,10 +19,10 @@ struct HelpTopic {
 
 class HelpFile {
 public:
-    // Reads and parses `path`, replacing what was loaded before. Returns false, with ErrorText() saying
-    // why, when the file cannot be read, holds a malformed topic line or no topic at all; nothing is
-    // loaded then.
-    bool Load(const QString& path);
+    // Reads and parses the file that `path` (the bytes of its name) names, replacing what was loaded
+    // before. Returns false, with ErrorText() saying why, when it is no file that can be read, holds a
+    // malformed topic line or no topic at all; nothing is loaded then.
+    bool Load(const std::string& path);
 
     const QString& ErrorText() const { return m_error; }
     // The topic of `context`, or nullptr when the file has none.

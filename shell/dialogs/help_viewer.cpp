@@ -1,22 +1,25 @@
 #include "dialogs/help_viewer.h"
 
-#include <QCoreApplication>
+#include <QEvent>
 #include <QKeySequence>
 #include <QScreen>
 #include <QShortcut>
 #include <QUrl>
+#include <QWindow>
 
 #include "dialogs/place_beside.h"
+#include "platform/executable_paths.h"
+#include "platform/file_name_bytes.h"
 
 #include "ui_help_viewer.h"
 
 namespace quenbrix {
 
-HelpViewer::HelpViewer(QString helpFile, QWidget* parent)
+HelpViewer::HelpViewer(std::string helpFile, QWidget* parent)
     : QWidget(parent, Qt::Window), m_ui(std::make_unique<Ui::HelpViewer>()), m_path(std::move(helpFile)) {
     m_ui->setupUi(this);
-    if (!m_path.contains(QLatin1Char('/'))) {
-        m_path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + m_path;
+    if (m_path.find('/') == std::string::npos) {
+        m_path = ExecutableDirectory() + m_path;
     }
     connect(m_ui->ContentsBtn, &QPushButton::clicked, this, [this] { ShowTopic(kHelpContentsContext); });
     connect(m_ui->BackBtn, &QPushButton::clicked, this, &HelpViewer::GoBack);
@@ -30,11 +33,13 @@ HelpViewer::HelpViewer(QString helpFile, QWidget* parent)
 
 HelpViewer::~HelpViewer() = default;
 
-void HelpViewer::ShowTopic(int context) {
+void HelpViewer::ShowTopic(int context, QWidget* modalOwner) {
+    BelongTo(modalOwner);
     if (m_file.Load(m_path)) {
         ShowPage(context, true);
     } else {
-        ShowFailure(QStringLiteral("The help file %1 cannot be used: %2.").arg(m_path, m_file.ErrorText()));
+        ShowFailure(QStringLiteral("The help file %1 cannot be used: %2.")
+                        .arg(ShownText(m_path), m_file.ErrorText()));
     }
     if (!isVisible()) {
         PlaceBesideParent();
@@ -42,6 +47,31 @@ void HelpViewer::ShowTopic(int context) {
     show();
     raise();
     activateWindow();
+}
+
+void HelpViewer::BelongTo(QWidget* owner) {
+    if (m_modalOwner != nullptr) {
+        m_modalOwner->removeEventFilter(this);
+    }
+    m_modalOwner = owner;
+    if (owner != nullptr) {
+        owner->installEventFilter(this);
+    }
+    // A modal dialog blocks every window but its own and those that stand for it (their transient
+    // parent), so the viewer must stand for the dialog to take input while the dialog is up.
+    const QWidget* standsFor = owner != nullptr ? owner : parentWidget();
+    if (standsFor == nullptr || standsFor->window()->windowHandle() == nullptr) {
+        return;
+    }
+    winId();  // the viewer's own window, made now so that showing it later keeps what is set here
+    windowHandle()->setTransientParent(standsFor->window()->windowHandle());
+}
+
+bool HelpViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_modalOwner && event->type() == QEvent::Hide) {
+        BelongTo(nullptr);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HelpViewer::PlaceBesideParent() {
@@ -63,7 +93,7 @@ void HelpViewer::OpenLink(const QUrl& link) {
         ShowPage(context, true);
     } else {
         ShowFailure(QStringLiteral("The help file %1 links to %2, which is not a topic.")
-                        .arg(m_path, link.toString()));
+                        .arg(ShownText(m_path), link.toString()));
     }
 }
 
@@ -79,7 +109,7 @@ void HelpViewer::GoBack() {
 void HelpViewer::ShowPage(int context, bool remember) {
     const HelpTopic* topic = m_file.Topic(context);
     if (topic == nullptr) {
-        ShowFailure(QStringLiteral("The help file %1 has no topic %2.").arg(m_path).arg(context));
+        ShowFailure(QStringLiteral("The help file %1 has no topic %2.").arg(ShownText(m_path)).arg(context));
         return;
     }
     if (remember && m_current >= 0 && m_current != context) {

@@ -1,5 +1,8 @@
 #include "main_window/gauge.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <algorithm>
 
@@ -7,8 +10,52 @@
 
 namespace quenbrix {
 
+namespace {
+
+class GaugeAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit GaugeAccessible(Gauge* gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Value ? TheGauge()->Text() : QAccessibleWidget::text(kind);
+    }
+
+    QVariant currentValue() const override { return ShowsPercent() ? TheGauge()->PercentDone() : 0; }
+    void setCurrentValue(const QVariant& /*value*/) override {}  // progress is the run's to set
+    QVariant maximumValue() const override { return ShowsPercent() ? 100 : 0; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    const Gauge* TheGauge() const { return static_cast<const Gauge*>(widget()); }
+    bool ShowsPercent() const { return !TheGauge()->ShowsBytesRead(); }
+};
+
+QAccessibleInterface* GaugeAccessibleFactory(const QString& /*className*/, QObject* object) {
+    auto* gauge = qobject_cast<Gauge*>(object);
+    return gauge == nullptr ? nullptr : new GaugeAccessible(gauge);
+}
+
+}  // namespace
+
 Gauge::Gauge(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    static const bool factoryInstalled = (QAccessible::installFactory(&GaugeAccessibleFactory), true);
+    (void)factoryInstalled;
+}
+
+void Gauge::Changed() {
+    update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, PercentDone());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void Gauge::SetMaxValue(std::int64_t maximum) {
@@ -16,14 +63,14 @@ void Gauge::SetMaxValue(std::int64_t maximum) {
     if (maximum != m_maxValue || m_bytesRead) {
         m_maxValue = maximum;
         m_bytesRead.reset();
-        update();
+        Changed();
     }
 }
 
 void Gauge::SetBytesRead(std::int64_t bytes) {
     if (bytes != m_bytesRead) {
         m_bytesRead = bytes;
-        update();
+        Changed();
     }
 }
 
@@ -32,7 +79,7 @@ void Gauge::SetProgress(std::int64_t progress) {
         return;
     }
     m_progress = progress;
-    update();
+    Changed();
 }
 
 int Gauge::PercentDone() const {
@@ -58,9 +105,16 @@ void Gauge::paintEvent(QPaintEvent* /*event*/) {
         done = static_cast<int>(static_cast<Wide>(std::min(m_progress, m_maxValue)) *
                                 static_cast<Wide>(all.width()) / static_cast<Wide>(m_maxValue));
     }
-    painter.fillRect(QRect(all.left(), all.top(), done, all.height()), QColor(255, 255, 0));
+    const QRect donePart(all.left(), all.top(), done, all.height());
+    painter.fillRect(donePart, QColor(255, 255, 0));
+    // Drawn once per part, each clipped to it: a dark palette's light text would vanish on yellow.
+    const QString text = Text();
+    painter.setClipRect(donePart);
+    painter.setPen(Qt::black);
+    painter.drawText(all, Qt::AlignCenter, text);
+    painter.setClipRect(all.adjusted(done, 0, 0, 0));
     painter.setPen(palette().color(QPalette::ButtonText));
-    painter.drawText(all, Qt::AlignCenter, Text());
+    painter.drawText(all, Qt::AlignCenter, text);
 }
 
 }  // namespace quenbrix

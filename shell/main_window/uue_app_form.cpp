@@ -8,8 +8,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QUrl>
 #include <cstdlib>
@@ -18,10 +20,12 @@
 
 #include "dialogs/help_viewer.h"
 #include "dialogs/outer_size.h"
+#include "dialogs/place_beside.h"
 #include "main_window/empty_list_hint.h"
 #include "main_window/expand_directories.h"
 #include "main_window/gauge.h"
 #include "main_window/newest_item_in_view.h"
+#include "main_window/outline.h"
 #include "main_window/progress_display.h"
 #include "platform/executable_paths.h"
 #include "platform/file_name_bytes.h"
@@ -72,6 +76,27 @@ void SetPixelFont(QWidget* widget, int pixels) {
     widget->setFont(font);
 }
 
+// How a run names and writes members, from the user's choices.
+DecodeOptions RunOptions(const OutputChoices& output) {
+    DecodeOptions options;
+    options.longNames = output.KeepLongNames;
+    switch (output.ExistingFiles) {
+        case ExistingFileChoice::Replace:
+            options.existing = ExistingOutput::Replace;
+            break;
+        case ExistingFileChoice::Rename:
+            options.existing = ExistingOutput::Rename;
+            break;
+        case ExistingFileChoice::Skip:
+            options.existing = ExistingOutput::Skip;
+            break;
+        case ExistingFileChoice::AskFirst:
+            options.existing = ExistingOutput::Ask;
+            break;
+    }
+    return options;
+}
+
 QIcon Glyph(const QString& name) {
     QIcon icon;
     icon.addFile(QStringLiteral(":/icons/%1.png").arg(name), QSize(20, 20), QIcon::Normal);
@@ -79,15 +104,15 @@ QIcon Glyph(const QString& name) {
     return icon;
 }
 
-// The engine's decode run. Inside TUUeAppForm the window's own UUDecode, which hands it one queued
-// file, hides this name; the design gives both.
-constexpr auto& EngineUUDecode = UUDecode;
-
 }  // namespace
 
-TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings,
+TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, OutputChoices& output,
                          const std::vector<std::string>& arguments, QWidget* parent)
-    : QMainWindow(parent), m_ui(std::make_unique<Ui::UUeAppForm>()), m_env(env), m_settings(settings) {
+    : QMainWindow(parent),
+      m_ui(std::make_unique<Ui::UUeAppForm>()),
+      m_env(env),
+      m_settings(settings),
+      m_output(output) {
     m_ui->setupUi(this);
     SetPixelFont(this, 13);
     SetPixelFont(m_ui->Lb_FilestoProcess, 12);
@@ -114,6 +139,17 @@ TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings,
     m_progress =
         std::make_unique<ProgressDisplay>(*m_ui->GaugeProcess, *m_ui->lb_elapsed, *m_ui->lb_estimated);
     m_help = new HelpViewer(m_env.helpFile, this);
+    // Which list the keys act on, and where dragged files will go.
+    for (QWidget* list : std::initializer_list<QWidget*>{m_ui->Lb_FilestoProcess, m_ui->lb_Status}) {
+        new Outline(*list, Outline::Shows::WhileFocused, 2, false);
+    }
+    m_dropOutline = new Outline(*m_ui->Lb_FilestoProcess, Outline::Shows::WhenAsked, 3, true);
+    m_dropOutline->setObjectName(QStringLiteral("DropOutline"));
+    for (const QWidget* widget : std::initializer_list<const QWidget*>{
+             m_ui->Lb_FilestoProcess, m_ui->Panel2, m_ui->lb_Status, m_ui->Label1, m_ui->lb_elapsed,
+             m_ui->Label2, m_ui->lb_estimated, m_ui->Panel1, m_ui->GaugeProcess}) {
+        m_laidOut.insert(widget, widget->geometry());
+    }
     m_ui->ClientArea->installEventFilter(this);
     m_ui->SpeedPanel->setFocus();
     FormCreate(arguments);
@@ -127,9 +163,9 @@ void TUUeAppForm::FormCreate(const std::vector<std::string>& arguments) {
     for (QLabel* label : {m_ui->lb_elapsed, m_ui->lb_estimated, m_ui->Label1, m_ui->Label2}) {
         label->resize(metrics.horizontalAdvance(label->text()) + 10, label->height());
     }
-    new OuterSize(*this,
-                  QSize(m_ui->Panel2->x() + m_ui->Panel2->width() + 35,
-                        m_ui->Panel1->y() + m_ui->Panel1->height() + 25 + m_ui->StatusBar->height() + 45));
+    m_defaultOuter = QSize(m_ui->Panel2->x() + m_ui->Panel2->width() + 35,
+                           m_ui->Panel1->y() + m_ui->Panel1->height() + 25 + m_ui->StatusBar->height() + 45);
+    new OuterSize(*this, m_defaultOuter);
 
     setAcceptDrops(true);
     new EmptyListHint(*m_ui->Lb_FilestoProcess, QString::fromUtf8(kEmptyQueueHint));
@@ -146,11 +182,13 @@ void TUUeAppForm::FormCreate(const std::vector<std::string>& arguments) {
 void TUUeAppForm::LoadSettings() {
     const StoredSettings stored = SettingsStore(m_env.iniFileName, m_env.iniFiles).Load();
     move(stored.Position.Left, stored.Position.Top);
+    KeepOnAScreen();
     m_settings = stored.Directories;
+    m_output = stored.Output;
 }
 
 void TUUeAppForm::SaveSettings() {
-    SettingsStore(m_env.iniFileName, m_env.iniFiles).Save({{pos().y(), pos().x()}, m_settings});
+    SettingsStore(m_env.iniFileName, m_env.iniFiles).Save({{pos().y(), pos().x()}, m_settings, m_output});
 }
 
 // ---- DecodeView ----
@@ -227,9 +265,9 @@ void TUUeAppForm::RestoreIfMinimised() {
 void TUUeAppForm::UUDecode(const std::string& fileName) {
     const std::optional<std::string> outputDir =
         m_settings.DecodesBesideInput() ? std::nullopt : std::optional<std::string>(m_settings.DeCodeToDir);
-    // The window keeps the default options: 8.3 names, and the save question for an existing file.
-    EngineUUDecode(fileName, outputDir, DecodeEnv{*this, m_env.clock, m_env.files, &m_batch},
-                   DecodeOptions{});
+    // Qualified: inside the window its own UUDecode, which hands the engine one queued file, hides it.
+    quenbrix::UUDecode(fileName, outputDir, DecodeEnv{*this, m_env.clock, m_env.files, &m_batch},
+                       RunOptions(m_output));
 }
 
 // ---- commands ----
@@ -240,8 +278,8 @@ void TUUeAppForm::OpenItemClick() {
             return;  // the command is disabled during a batch; a stray call must not nest one
         }
         // No dialog of Qt's can start in a directory whose name is not UTF-8 (see widget_dialog_host).
-        const QString directory =
-            ShownText(m_settings.StartsInExecutableDirectory() ? ExecutableDirectory() : m_settings.StartDir);
+        const QString directory = ShownText(
+            m_settings.StartsInExecutableDirectory() ? m_env.startDirectory.path : m_settings.StartDir);
         const std::vector<std::string> files =
             LocalFiles(m_env.dialogs.AskOpenFiles(directory, QString::fromUtf8(kOpenFilter)));
         if (files.empty()) {
@@ -308,9 +346,8 @@ void TUUeAppForm::WMDecodeList() {
     m_progress->Show();  // what the last run left, even one that an error cut short
     SetOpenEnabled(true);
     m_decoding = false;
-    if (m_closeHeld) {
-        m_closeHeld = false;
-        m_closeSaved = true;
+    if (m_closing == Closing::AfterBatch) {
+        m_closing = Closing::Now;
         close();
     }
 }
@@ -356,7 +393,12 @@ std::vector<std::string> TUUeAppForm::LocalFiles(const QMimeData* data) {
 void TUUeAppForm::dragEnterEvent(QDragEnterEvent* event) {
     if (!LocalFiles(event->mimeData()).empty()) {
         event->acceptProposedAction();
+        m_dropOutline->SetShown(true);
     }
+}
+
+void TUUeAppForm::dragLeaveEvent(QDragLeaveEvent* /*event*/) {
+    m_dropOutline->SetShown(false);
 }
 
 void TUUeAppForm::dragMoveEvent(QDragMoveEvent* event) {
@@ -366,6 +408,7 @@ void TUUeAppForm::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TUUeAppForm::dropEvent(QDropEvent* event) {
+    m_dropOutline->SetShown(false);
     const std::vector<std::string> names = LocalFiles(event->mimeData());
     if (!names.empty()) {
         event->acceptProposedAction();
@@ -382,24 +425,28 @@ bool TUUeAppForm::FormClose() {
     } catch (const std::exception& error) {
         // A settings file that can never be written must not keep the user from quitting: the save is
         // tried again at the next close, which then goes on whatever it gives.
-        if (m_saveOnCloseFailed) {
+        if (m_closing == Closing::AfterFailedSave) {
             return true;
         }
-        m_saveOnCloseFailed = true;
+        m_closing = Closing::AfterFailedSave;
         ShowErrorBox(error, QString::fromUtf8(kCloseAgainQuits));
         return false;
     }
 }
 
 void TUUeAppForm::closeEvent(QCloseEvent* event) {
-    if (!m_closeSaved) {
+    if (m_closing == Closing::AfterBatch) {
+        event->ignore();  // saved already; the window closes when the batch ends
+        return;
+    }
+    if (m_closing != Closing::Now) {
         if (!FormClose()) {
             event->ignore();
             return;
         }
         if (m_decoding) {
             // The batch runs to its end with the window on show; then the window closes.
-            m_closeHeld = true;
+            m_closing = Closing::AfterBatch;
             ShowStatusText(m_statusText);
             event->ignore();
             return;
@@ -430,26 +477,56 @@ void TUUeAppForm::ShowHint() {
 void TUUeAppForm::ShowStatusText(const QString& text) {
     m_statusText = text;
     QString shown = text;
-    if (m_closeHeld) {
+    if (m_closing == Closing::AfterBatch) {
         // Without the note a held close gives no sign that the window is going to close.
         const QString note = QString::fromUtf8(kClosingAfterBatch);
         shown = text.isEmpty() ? note : note + QLatin1Char(' ') + text;
     }
     m_ui->StatusBar->setText(shown);
+    // Named "Status bar" for screen readers, which then read what it says as its description.
+    m_ui->StatusBar->setAccessibleDescription(shown);
 }
 
 bool TUUeAppForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_ui->ClientArea && event->type() == QEvent::Resize) {
-        AlignBars();
+        LayOut();
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TUUeAppForm::AlignBars() {
+void TUUeAppForm::LayOut() {
     const QSize client = m_ui->ClientArea->size();
     m_ui->SpeedPanel->setGeometry(0, 0, client.width(), m_ui->SpeedPanel->height());
     const int barHeight = m_ui->StatusBar->height();
     m_ui->StatusBar->setGeometry(0, client.height() - barHeight, client.width(), barHeight);
+
+    const QSize added = (frameGeometry().size() - m_defaultOuter).expandedTo(QSize(0, 0));
+    const QRect queue = m_laidOut.value(m_ui->Lb_FilestoProcess);
+    const QRect status = m_laidOut.value(m_ui->Panel2);
+    const int toQueue = added.width() * queue.width() / (queue.width() + status.width());
+    const int down = added.height();
+    m_ui->Lb_FilestoProcess->setGeometry(queue.adjusted(0, 0, toQueue, down));
+    m_ui->Panel2->setGeometry(status.adjusted(toQueue, 0, added.width(), down));
+    m_ui->lb_Status->setGeometry(
+        m_laidOut.value(m_ui->lb_Status).adjusted(0, 0, added.width() - toQueue, down));
+    // The labels take the widths of their texts; only their places follow.
+    for (QWidget* label : {m_ui->Label1, m_ui->lb_elapsed}) {
+        label->move(m_laidOut.value(label).topLeft() + QPoint(0, down));
+    }
+    for (QWidget* label : {m_ui->Label2, m_ui->lb_estimated}) {
+        label->move(m_laidOut.value(label).topLeft() + QPoint(toQueue, down));
+    }
+    m_ui->Panel1->setGeometry(
+        m_laidOut.value(m_ui->Panel1).translated(0, down).adjusted(0, 0, added.width(), 0));
+    m_ui->GaugeProcess->setGeometry(m_laidOut.value(m_ui->GaugeProcess).adjusted(0, 0, added.width(), 0));
+}
+
+void TUUeAppForm::KeepOnAScreen() {
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens << screen->availableGeometry();
+    }
+    move(OntoScreens(frameGeometry(), screens));
 }
 
 void TUUeAppForm::SetOpenEnabled(bool enabled) {

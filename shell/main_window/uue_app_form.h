@@ -3,7 +3,9 @@
 // decode run's view operations on its widgets. The decoding itself is the engine's.
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -16,9 +18,12 @@
 #include "ini_file.h"
 #include "io/file_system.h"
 #include "main_window/frame_pacer.h"
+#include "platform/executable_paths.h"
+#include "platform/program_locations.h"
 #include "run/clock.h"
 #include "run/decode_batch.h"
 #include "run/decode_view.h"
+#include "settings_store.h"
 
 namespace Ui {
 class UUeAppForm;
@@ -28,6 +33,7 @@ class QMimeData;
 namespace quenbrix {
 
 class HelpViewer;
+class Outline;
 class ProgressDisplay;
 
 // The program's help file, looked up beside the executable.
@@ -40,10 +46,13 @@ struct ShellEnv {
     FileSystem& files;
     // What the settings file is read and written through.
     IniFileSystem& iniFiles;
-    // The help file; a name without a "/" is looked up beside the executable.
-    QString helpFile = QString::fromUtf8(kHelpFileName);
+    // The help file, as the bytes that name it; a name without a "/" is looked up beside the
+    // executable.
+    std::string helpFile = kHelpFileName;
     // The settings file's full path (see IniFileName in ini_file.h).
     std::string iniFileName;
+    // What StartDir's default stands for (see StartDirectoryFor).
+    DefaultStartDirectory startDirectory{ExecutableDirectory(), false};
 };
 
 // The save dialog's fixed title.
@@ -66,10 +75,10 @@ class TUUeAppForm final : public QMainWindow, public DecodeView {
 public:
     // Builds the window hidden (FormCreate): sizes, drop target, `arguments` (file names as bytes)
     // queued with a decode of the queue posted for when the event loop runs, and last the settings
-    // loaded from env.iniFileName into the window's position and `settings`, which must outlive the
-    // window.
-    TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, const std::vector<std::string>& arguments,
-                QWidget* parent = nullptr);
+    // loaded from env.iniFileName into the window's position (moved onto a screen when it is off every
+    // one), `settings` and `output`, which must outlive the window.
+    TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, OutputChoices& output,
+                const std::vector<std::string>& arguments, QWidget* parent = nullptr);
     ~TUUeAppForm() override;
 
     // The dialog that About shows; the window works without one (About then does nothing).
@@ -94,7 +103,8 @@ public:
     void ProcessMessages() override;
     void RestoreIfMinimised() override;
 
-    // Decodes one input file into the directory that DeCodeToDir names.
+    // Decodes one input file into the directory that DeCodeToDir names, named and written as the
+    // output choices say.
     void UUDecode(const std::string& fileName);
 
     // True while a batch of queued files is being decoded.
@@ -123,6 +133,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -145,12 +156,17 @@ private:
     // Places the window and fills the directory settings from the settings file; anything missing or
     // unusable gives its default (see SettingsStore::Load).
     void LoadSettings();
-    // Writes the window's position and the directory settings; throws when the file cannot be written,
-    // after writing the values before the one that failed (see SettingsStore::Save).
+    // Writes the window's position and the directory settings in one replacement of the file; throws
+    // when the file cannot be written, which then stays as it was (see SettingsStore::Save).
     void SaveSettings();
     void PostDecodeList();
     void SetOpenEnabled(bool enabled);
-    void AlignBars();
+    // The tool bar and the status bar span the client area; whatever the window has beyond its default
+    // size goes to the lists (in the ratio of their default widths) and the gauge, and the labels keep
+    // their places below the lists. A window smaller than its default cuts the layout off instead.
+    void LayOut();
+    // Moves the window onto the nearest screen when too little of it lies on any (see OntoScreens).
+    void KeepOnAScreen();
     // The local files among `urls` (a drop's or a dialog's), as bytes.
     static std::vector<std::string> LocalFiles(const QList<QUrl>& urls);
     static std::vector<std::string> LocalFiles(const QMimeData* data);
@@ -166,7 +182,13 @@ private:
     FramePacer m_framePacer;
     ShellEnv m_env;
     DirectorySettings& m_settings;
+    OutputChoices& m_output;
     HelpViewer* m_help = nullptr;
+    // Marks the queue while files are dragged over the window.
+    Outline* m_dropOutline = nullptr;
+    // The window's outer size and its widgets' places at its default size.
+    QSize m_defaultOuter;
+    QHash<const QWidget*, QRect> m_laidOut;
     QDialog* m_aboutBox = nullptr;
     QDialog* m_optionsDialog = nullptr;
     // The application's current hint: the long hint of the highlighted menu item or control.
@@ -178,12 +200,19 @@ private:
     // The files of the batch that runs (its queue, and what is dropped while it runs): no member may
     // replace one of them.
     DecodeBatch m_batch;
-    // A close came during a batch and saved; the window closes when the batch ends.
-    bool m_closeHeld = false;
-    // The close held back by a batch has run its save already.
-    bool m_closeSaved = false;
-    // A close could not save the settings; the next one quits even if it cannot either.
-    bool m_saveOnCloseFailed = false;
+
+    // How far closing the window has come.
+    enum class Closing {
+        // No close has come yet.
+        No,
+        // A close could not save the settings; the next one quits even if it cannot either.
+        AfterFailedSave,
+        // A close came during a batch and saved; the window closes when the batch ends.
+        AfterBatch,
+        // Saved; the next close ends the window without saving again.
+        Now,
+    };
+    Closing m_closing = Closing::No;
 };
 
 }  // namespace quenbrix

@@ -13,6 +13,7 @@
 #include "main_window/uue_app_form.h"
 #include "platform/executable_paths.h"
 #include "run/clock.h"
+#include "settings_store.h"
 
 namespace quenbrix {
 
@@ -26,9 +27,11 @@ public:
     TAboutBox& AboutBox() { return m_aboutBox; }
     TDlgOptions& OptionsDialog() { return m_optionsDialog; }
     DirectorySettings& Settings() { return m_settings; }
+    OutputChoices& Output() { return m_output; }
 
 private:
     DirectorySettings m_settings;
+    OutputChoices m_output;
     TUUeAppForm m_form;
     TAboutBox m_aboutBox;
     TDlgOptions m_optionsDialog;

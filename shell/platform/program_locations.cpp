@@ -1,10 +1,11 @@
 #include "platform/program_locations.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "ini_file.h"
@@ -17,8 +18,17 @@ constexpr char kSettingsFolder[] = "quenbrix";
 constexpr char kSettingsFile[] = "quenbrix.INI";
 constexpr char kSharedFolder[] = "share/quenbrix/";
 
-bool IsAbsolute(const std::string& path) {
+bool IsAbsolute(std::string_view path) {
     return !path.empty() && path.front() == '/';
+}
+
+std::string WithSlash(std::string_view directory) {
+    return std::string(directory) + (directory.ends_with('/') ? "" : "/");
+}
+
+// Up to and including the last "/".
+std::string DirectoryOf(std::string_view path) {
+    return std::string(path.substr(0, path.rfind('/') + 1));
 }
 
 // The user's configuration directory, or "" when the environment names none.
@@ -28,9 +38,15 @@ std::string ConfigDirectory(const ConfigHome& env) {
         return env.xdgConfigHome;
     }
     if (IsAbsolute(env.home)) {
-        return env.home + (env.home.back() == '/' ? "" : "/") + ".config";
+        return WithSlash(env.home) + ".config";
     }
     return {};
+}
+
+// The settings file in the user's configuration directory, or "" when the environment names none.
+std::string UserSettingsFile(const ConfigHome& env) {
+    const std::string config = ConfigDirectory(env);
+    return config.empty() ? config : WithSlash(config) + kSettingsFolder + '/' + kSettingsFile;
 }
 
 std::string EnvironmentValue(const char* name) {
@@ -40,21 +56,24 @@ std::string EnvironmentValue(const char* name) {
 
 }  // namespace
 
-std::string SettingsFilePath(std::string_view executablePath, const ConfigHome& env,
-                             const PathTest& mayWrite) {
+std::string SettingsFilePath(std::string_view executablePath, std::string_view installedDirectory,
+                             const ConfigHome& env, const PathTest& mayWrite) {
     const std::string beside = IniFileName(executablePath);
-    const std::string directory = beside.substr(0, beside.rfind('/') + 1);
-    if (mayWrite(beside) || mayWrite(directory)) {
+    const std::string directory = DirectoryOf(beside);
+    const bool installed = IsAbsolute(installedDirectory) && directory == WithSlash(installedDirectory);
+    if (!installed && (mayWrite(beside) || mayWrite(directory))) {
         return beside;
     }
-    std::string config = ConfigDirectory(env);
-    if (config.empty()) {
-        return beside;
+    const std::string user = UserSettingsFile(env);
+    return user.empty() ? beside : user;
+}
+
+DefaultStartDirectory StartDirectoryFor(std::string_view executablePath, std::string_view settingsFile,
+                                        const ConfigHome& env) {
+    if (settingsFile != IniFileName(executablePath) && IsAbsolute(env.home)) {
+        return {WithSlash(env.home), true};
     }
-    if (config.back() != '/') {
-        config += '/';
-    }
-    return config + kSettingsFolder + '/' + kSettingsFile;
+    return {DirectoryOf(executablePath), false};
 }
 
 std::string HelpFilePath(std::string_view executableDirectory, std::string_view helpFileName,
@@ -74,11 +93,6 @@ std::string HelpFilePath(std::string_view executableDirectory, std::string_view 
     return exists(shared) ? shared : beside;
 }
 
-bool MayWrite(const std::string& path) {
-    // The effective ids decide, as they do for the write itself.
-    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
 bool IsReadableFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -86,23 +100,32 @@ bool IsReadableFile(const std::string& path) {
 }
 
 ConfigHome ConfigHomeFromEnvironment() {
-    return {EnvironmentValue("XDG_CONFIG_HOME"), EnvironmentValue("HOME")};
-}
-
-bool CreateParentDirectories(const std::string& filePath) {
-    const std::size_t end = filePath.rfind('/');
-    if (end == std::string::npos || end == 0) {
-        return true;
-    }
-    for (std::size_t slash = filePath.find('/', 1); slash != std::string::npos && slash <= end;
-         slash = filePath.find('/', slash + 1)) {
-        const std::string directory = filePath.substr(0, slash);
-        if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
+    ConfigHome env{EnvironmentValue("XDG_CONFIG_HOME"), EnvironmentValue("HOME")};
+    if (env.home.empty()) {
+        // A program started without $HOME (by a service, or with a cleared environment) still belongs
+        // to a user.
+        if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr) {
+            env.home = user->pw_dir;
         }
     }
-    struct stat info {};
-    return stat(filePath.substr(0, end).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return env;
+}
+
+std::string InstalledDirectory() {
+    char resolved[PATH_MAX];
+    return realpath(QUENBRIX_INSTALL_BINDIR, resolved) != nullptr ? std::string(resolved)
+                                                                  : std::string(QUENBRIX_INSTALL_BINDIR);
+}
+
+ProgramFiles FindProgramFiles(const std::string& executablePath, std::string_view helpFileName) {
+    const ConfigHome env = ConfigHomeFromEnvironment();
+    ProgramFiles files;
+    files.settingsFile =
+        SettingsFilePath(executablePath, InstalledDirectory(), env,
+                         [](const std::string& path) { return DefaultIniFileSystem().MayWrite(path); });
+    files.helpFile = HelpFilePath(DirectoryOf(executablePath), helpFileName, IsReadableFile);
+    files.startDirectory = StartDirectoryFor(executablePath, files.settingsFile, env);
+    return files;
 }
 
 }  // namespace quenbrix

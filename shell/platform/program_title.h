@@ -3,6 +3,6 @@
 
 namespace quenbrix {
 
-inline constexpr char kProgramTitle[] = "Quenbrix: a UUE Decoder for Windows";
+inline constexpr char kProgramTitle[] = "Quenbrix";
 
 }  // namespace quenbrix

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "decode_fixture.h"
 #include "fake_clock.h"
 #include "faulty_file_system.h"
 #include "io/file_buffer.h"
@@ -43,22 +44,12 @@ std::string ThreeMemberInput() {
            EncodeMember("three.bin", Members().at("three.bin"), "\r\n");
 }
 
-struct FaultRun {
-    TempDir dir;
-    RecordingView view;
-    FakeClock clock;
-    FaultyFileSystem files;
-
+struct FaultRun : DecodeFixture {
     // Decodes `input` as dir/in.uue into dir/out/ and returns what out/ holds.
-    Outputs Decode(const std::string& input) {
-        WriteFile(dir / "in.uue", input);
+    std::map<std::string, std::string> Decode(const std::string& input) {
         ::mkdir((dir / "out").c_str(), 0755);
-        UUDecode(dir / "in.uue", dir / "out/", DecodeEnv{view, clock, files});
-        Outputs outputs;
-        for (const std::string& name : ListDir(dir / "out")) {
-            outputs[name] = ReadFile(dir / "out/" + name);
-        }
-        return outputs;
+        DecodeFixture::Decode(input, dir / "out/");
+        return Outputs(dir / "out/");
     }
     // The members the view was told were written, by file name, with their sizes.
     std::map<std::string, std::int64_t> Written() const {

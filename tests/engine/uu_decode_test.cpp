@@ -11,46 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "decode_fixture.h"
 #include "fake_clock.h"
 #include "faulty_file_system.h"
 #include "formats/uu/uu_line_rules.h"
 #include "forwarding_file_system.h"
 #include "recording_view.h"
+#include "silent_view.h"
 #include "statistics_block.h"
 #include "temp_dir.h"
 #include "uu_fixtures.h"
 
 namespace quenbrix::test {
 namespace {
-
-struct DecodeFixture {
-    TempDir dir;
-    RecordingView view;
-    FakeClock clock;
-    FaultyFileSystem files;
-
-    // Writes `input` as dir/in.uue and decodes it (beside itself without an output directory).
-    void Decode(const std::string& input, const std::optional<std::string>& outputDir = std::nullopt) {
-        WriteFile(dir / "in.uue", input);
-        Run(dir / "in.uue", outputDir);
-    }
-    void Run(const std::string& fileName, const std::optional<std::string>& outputDir = std::nullopt) {
-        result = UUDecode(fileName, outputDir, DecodeEnv{view, clock, files}, options);
-    }
-    DecodeOptions options;
-    DecodeResult result;
-    // Every file of the directory but the input, with its contents.
-    std::map<std::string, std::string> Outputs(const std::string& path = {}) const {
-        std::map<std::string, std::string> outputs;
-        const std::string where = path.empty() ? dir.path() : path;
-        for (const std::string& name : ListDir(where)) {
-            if (name != "in.uue") {
-                outputs[name] = ReadFile(where + name);
-            }
-        }
-        return outputs;
-    }
-};
 
 TEST(UUDecode, WritesEveryMemberAndReportsTheRunThroughTheView) {
     DecodeFixture f;

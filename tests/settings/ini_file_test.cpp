@@ -16,61 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "faulty_ini_file_system.h"
 #include "settings_store.h"
 #include "temp_dir.h"
 
 namespace quenbrix::test {
 namespace {
-
-enum class IniOp { Read, Create, Write, Flush, Close, Rename, kCount };
-
-// The real file system with one operation failing on demand (the n-th call, counted from 1), and a hook
-// that runs before each CreateNew so a test can plant something at the temporary name.
-class FaultyIniFileSystem final : public IniFileSystem {
-public:
-    void FailNth(IniOp op, int n) { m_failNth[Index(op)] = n; }
-    std::function<void(const std::string&)> beforeCreate;
-    std::vector<std::string> createdNames;
-
-    int ReadAll(const std::string& path, std::string& bytes, mode_t& permissions) override {
-        return Fails(IniOp::Read) ? EIO : m_real.ReadAll(path, bytes, permissions);
-    }
-    int ReadLink(const std::string& path, std::string& target) override {
-        return m_real.ReadLink(path, target);
-    }
-    bool MayWrite(const std::string& path) override { return m_real.MayWrite(path); }
-    int CreateNew(const std::string& path, std::optional<mode_t> permissions) override {
-        createdNames.push_back(path);
-        if (beforeCreate) {
-            beforeCreate(path);
-        }
-        return Fails(IniOp::Create) ? (errno = EACCES, -1) : m_real.CreateNew(path, permissions);
-    }
-    ssize_t Write(int fd, const void* data, std::size_t count) override {
-        return Fails(IniOp::Write) ? (errno = ENOSPC, -1) : m_real.Write(fd, data, count);
-    }
-    bool Flush(int fd) override { return Fails(IniOp::Flush) ? (errno = EIO, false) : m_real.Flush(fd); }
-    bool Close(int fd) override {
-        const bool closed = m_real.Close(fd);
-        return Fails(IniOp::Close) ? (errno = EIO, false) : closed;
-    }
-    bool Rename(const std::string& from, const std::string& to) override {
-        return Fails(IniOp::Rename) ? (errno = EIO, false) : m_real.Rename(from, to);
-    }
-    bool Remove(const std::string& path) override { return m_real.Remove(path); }
-    std::vector<std::string> ListNames(const std::string& directory) override {
-        return m_real.ListNames(directory);
-    }
-    bool RemoveIfUnused(const std::string& path) override { return m_real.RemoveIfUnused(path); }
-
-private:
-    static std::size_t Index(IniOp op) { return static_cast<std::size_t>(op); }
-    bool Fails(IniOp op) { return ++m_calls[Index(op)] == m_failNth[Index(op)]; }
-
-    PosixIniFileSystem m_real;
-    std::array<int, static_cast<std::size_t>(IniOp::kCount)> m_calls{};
-    std::array<int, static_cast<std::size_t>(IniOp::kCount)> m_failNth{};
-};
 
 mode_t PermissionsOf(const std::string& path) {
     struct stat st {};
@@ -146,7 +97,9 @@ TEST(TIniFile, ReadsValuesAsThePresentLinesGiveThem) {
               "Key=first\n"
               "Key=second\n"
               "[config]\n"
-              "Late=in a second Config section\n");
+              "Late=in a second Config section\n"
+              // Runs of blank lines of every kind, and names after blanks at a line's start.
+              " \t\r\n\n\r\n\r\r\n   [Blanks]\n\r\n \t Indented = yes\r\n\n\t\nAfterTab=1");
     const TIniFile ini(dir / "q.INI", DefaultIniFileSystem());
     struct Case {
         const char* section;
@@ -168,6 +121,8 @@ TEST(TIniFile, ReadsValuesAsThePresentLinesGiveThem) {
         {"Position", "Stray", "(default)"},
         {"", "Stray", "(default)"},
         {"Position", "Missing", "(default)"},
+        {"blanks", "indented", "yes"},
+        {"Blanks", "AfterTab", "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -218,7 +173,7 @@ TEST(TIniFile, WriteChangesOnlyTheKeysLineAndKeepsEveryOtherByte) {
         "[Window]\n"
         "Maximised=1\n"
         "[position]\n"
-        "top = 1   ; not a comment, part of the value\n";
+        " \t top = 1   ; not a comment, part of the value\n";
     const std::string middle =
         "\n"
         "; about the next section\n"
@@ -228,7 +183,7 @@ TEST(TIniFile, WriteChangesOnlyTheKeysLineAndKeepsEveryOtherByte) {
     const std::string tail = "last=line without end";
     WriteFile(dir / "q.INI", head + middle + tail);
 
-    SettingsStore(dir / "q.INI", DefaultIniFileSystem()).Save({{-8, 40}, {"Default", "Default"}});
+    SettingsStore(dir / "q.INI", DefaultIniFileSystem()).Save({{-8, 40}, {"Default", "Default"}, {}});
 
     EXPECT_EQ(ReadFile(dir / "q.INI"),
               "; Quenbrix settings, edited by hand\n"
@@ -243,7 +198,9 @@ TEST(TIniFile, WriteChangesOnlyTheKeysLineAndKeepsEveryOtherByte) {
                   "\n"
                   "[Config]\n"
                   "StartDir=Default\n"
-                  "DeCodeToDir=Default\n");
+                  "DeCodeToDir=Default\n"
+                  "KeepLongNames=0\n"
+                  "ExistingFiles=Ask\n");
 }
 
 TEST(TIniFile, CrLfFileReadsWithoutCrAndKeepsItsLineEndsOnWrite) {
@@ -300,7 +257,7 @@ TEST(TIniFile, PlantedTemporaryNameIsNeverFollowed) {
 
 TEST(TIniFile, FailedWriteThrowsTheMessageAndLeavesTheOldFileAndNoTemporaryFile) {
     const std::string old = "; hand-made\r\n[Position]\r\nTop=1\r\n";
-    enum class Before { NoFile, OldFile, DirectoryAtPath };
+    enum class Before { NoFile, OldFile, DirectoryAtPath, FileAtDirectory };
     struct Case {
         const char* name;
         const char* fileName;  // in the test directory
@@ -309,7 +266,8 @@ TEST(TIniFile, FailedWriteThrowsTheMessageAndLeavesTheOldFileAndNoTemporaryFile)
         std::string value;
     };
     const Case cases[] = {
-        {"directory missing", "missing/q.INI", Before::NoFile, IniOp::kCount, "5"},
+        {"directory cannot be made", "missing/deeper/q.INI", Before::NoFile, IniOp::MakeDirectory, "5"},
+        {"a file where the directory should be", "plain/q.INI", Before::FileAtDirectory, IniOp::kCount, "5"},
         {"directory at the file's path", "q.INI", Before::DirectoryAtPath, IniOp::kCount, "5"},
         {"old file unreadable", "q.INI", Before::OldFile, IniOp::Read, "5"},
         {"temporary file not created", "q.INI", Before::OldFile, IniOp::Create, "5"},
@@ -327,6 +285,8 @@ TEST(TIniFile, FailedWriteThrowsTheMessageAndLeavesTheOldFileAndNoTemporaryFile)
             WriteFile(path, old);
         } else if (c.before == Before::DirectoryAtPath) {
             ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+        } else if (c.before == Before::FileAtDirectory) {
+            WriteFile(dir / "plain", "a file");
         }
         const std::vector<std::string> entriesBefore = ListDir(dir.path());
         FaultyIniFileSystem files;
@@ -378,27 +338,54 @@ TEST(TIniFile, AFileWithoutAnyWriteBitIsNotReplaced) {
     }
 }
 
-// A user who may write the directory but not the file (someone else's, mode 0644) must not replace it
-// by the rename, which only the directory's permission governs; a file they may write they replace.
-TEST(TIniFile, AnotherUsersFileIsNotReplacedThroughAWritableDirectory) {
+struct Ownership {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool operator==(const Ownership&) const = default;
+};
+
+Ownership OwnershipOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+    return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+// The replacement is a new file, made by whoever saves: it must be given the old file's owner, group
+// and mode, or not be put in place at all. Root saving a user's file must leave it the user's (or the
+// user could no longer read it); a user who may write a file only through its mode or the directory
+// cannot give the new file away, so such a file is not replaced. Needs root to act as the other users.
+TEST(TIniFile, AReplacedFileKeepsItsOwnerGroupAndModeOrIsNotReplaced) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to act as another user";
     }
+    constexpr uid_t kRoot = 0;
+    constexpr uid_t kNobody = 65534;
+    constexpr uid_t kAnn = 12345;  // no such user: only the number matters
     struct Case {
-        mode_t mode;
+        const char* name;
+        uid_t saver;
+        Ownership before;
         bool replaced;
     };
-    for (const Case c : {Case{0644, false}, Case{0666, true}}) {
-        SCOPED_TRACE(std::to_string(c.mode));
+    const Case cases[] = {
+        {"root saves a user's file", kRoot, {kAnn, 23456, 0640}, true},
+        {"root saves a file of its own", kRoot, {kRoot, kRoot, 0600}, true},
+        {"a user saves a file of their own", kNobody, {kNobody, kNobody, 0604}, true},
+        {"a user may not write root's file", kNobody, {kRoot, kRoot, 0644}, false},
+        {"a user may write root's file but cannot keep its owner", kNobody, {kRoot, kRoot, 0666}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
         ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
         const std::string path = dir / "q.INI";
         WriteFile(path, "[Position]\nTop=1\n");
-        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(path.c_str(), c.before.owner, c.before.group), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.before.mode), 0);
         const pid_t child = ::fork();
         if (child == 0) {
-            constexpr uid_t kNobody = 65534;
-            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            if (c.saver != kRoot && (::setgid(c.saver) != 0 || ::setuid(c.saver) != 0)) {
                 ::_exit(3);
             }
             try {
@@ -413,8 +400,59 @@ TEST(TIniFile, AnotherUsersFileIsNotReplacedThroughAWritableDirectory) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.replaced ? 0 : 2);
         EXPECT_EQ(ReadFile(path), c.replaced ? "[Position]\nTop=2\n" : "[Position]\nTop=1\n");
+        EXPECT_TRUE(OwnershipOf(path) == c.before);
         EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"q.INI"});
     }
+}
+
+// The rename would part a file's names: the settings name would get the new contents and every other
+// name keep the old ones. Such a file is left whole, as a file that cannot be written is.
+TEST(TIniFile, AFileWithSeveralNamesIsNotReplaced) {
+    TempDir dir;
+    const std::string path = dir / "q.INI";
+    WriteFile(path, "[Position]\nTop=1\n");
+    ASSERT_EQ(::link(path.c_str(), (dir / "other-name").c_str()), 0);
+    ASSERT_EQ(::symlink("q.INI", (dir / "via-link").c_str()), 0);
+    for (const char* name : {"q.INI", "via-link"}) {
+        SCOPED_TRACE(name);
+        try {
+            TIniFile(dir / name, DefaultIniFileSystem()).WriteInteger("Position", "Top", 2);
+            ADD_FAILURE() << "no error";
+        } catch (const IniWriteError& error) {
+            EXPECT_EQ(error.what(), "Unable to write to " + (dir / name));
+        }
+        struct stat settings {};
+        struct stat other {};
+        ASSERT_EQ(::stat(path.c_str(), &settings), 0);
+        ASSERT_EQ(::stat((dir / "other-name").c_str(), &other), 0);
+        EXPECT_EQ(settings.st_ino, other.st_ino) << "the names were parted";
+        EXPECT_EQ(ReadFile(path), "[Position]\nTop=1\n");
+        EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"other-name", "q.INI", "via-link"}));
+    }
+    // Once it has one name again, it is saved as any file is.
+    ASSERT_EQ(::unlink((dir / "other-name").c_str()), 0);
+    TIniFile(path, DefaultIniFileSystem()).WriteInteger("Position", "Top", 2);
+    EXPECT_EQ(ReadFile(path), "[Position]\nTop=2\n");
+}
+
+// A new user has no configuration directory yet: the first save makes every missing directory above
+// the file, private as the XDG rules ask, and leaves the modes of those that were there alone. A read
+// makes nothing.
+TEST(TIniFile, TheFirstSaveMakesTheMissingDirectoriesPrivate) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "home").c_str(), 0755), 0);
+    const std::string path = dir / "home/.config/quenbrix/quenbrix.INI";
+    EXPECT_EQ(TIniFile(path, DefaultIniFileSystem()).ReadString("Position", "Top", "none"), "none");
+    EXPECT_EQ(ListDir(dir / "home"), std::vector<std::string>{});
+
+    const mode_t oldMask = ::umask(022);
+    TIniFile(path, DefaultIniFileSystem()).WriteInteger("Position", "Top", 2);
+    ::umask(oldMask);
+    EXPECT_EQ(ReadFile(path), "[Position]\nTop=2\n");
+    EXPECT_EQ(PermissionsOf(dir / "home/.config"), 0700u);
+    EXPECT_EQ(PermissionsOf(dir / "home/.config/quenbrix"), 0700u);
+    EXPECT_EQ(PermissionsOf(dir / "home"), 0755u);
+    EXPECT_EQ(ListDir(dir / "home/.config/quenbrix"), std::vector<std::string>{"quenbrix.INI"});
 }
 
 // A settings file kept elsewhere through a link: the link stays, the file it leads to gets the value,
@@ -554,6 +592,49 @@ TEST(TIniFile, WriteValuesWritesAllOrNone) {
     EXPECT_EQ(ReadFile(path), "[Position]\nTop=1\nLeft=2\n");
     ini.WriteValues({{"Position", "Top", "5"}, {"Position", "Left", "6"}, {"Config", "StartDir", "/a/"}});
     EXPECT_EQ(ReadFile(path), "[Position]\nTop=5\nLeft=6\n\n[Config]\nStartDir=/a/\n");
+}
+
+// One write of several values edits the file in one pass; it must give exactly what writing them one
+// after the other gives, wherever the keys are: replaced, added to a section (at its first occurrence,
+// several after the same line), in new sections, named twice, after a last line without its LF.
+TEST(TIniFile, SeveralValuesInOneWriteGiveWhatOneWriteEachGives) {
+    const std::string files[] = {
+        "",
+        "[Position]\nTop=1\nLeft=2\n",
+        "[position]\r\ntop = 1\r\n\r\n[Config]\r\nStartDir=/a/\r\n",
+        "; notes\n[Position]\nOther=1\n[Config]\nX=1\n[Position]\nLeft=9\n[User]\nkeep=me",
+        "[Position]",
+        "[Position]\r",
+        "text without sections\r",
+        "[Config]\nStartDir=/a/\n\n  \t\n",
+        "Top=stray before any section\n[Config]\n[Position]\n",
+    };
+    const std::vector<IniValue> values = {
+        {"Position", "Top", "5"},
+        {"Config", "DeCodeToDir", "/out/"},
+        {"Position", "Left", "-7"},
+        {"New", "A", " padded "},
+        {"Config", "StartDir", "Default"},
+        {"position", "TOP", "6"},
+        {"Newer", "B", "1"},
+        {"NEW", "C", "2"},
+        {"Config", "StartDir", "/last/"},
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE("file \"" + file + "\"");
+        TempDir dir;
+        WriteFile(dir / "all.INI", file);
+        WriteFile(dir / "each.INI", file);
+        TIniFile(dir / "all.INI", DefaultIniFileSystem()).WriteValues(values);
+        TIniFile each(dir / "each.INI", DefaultIniFileSystem());
+        for (const IniValue& value : values) {
+            each.WriteString(value.section, value.key, value.text);
+        }
+        EXPECT_EQ(ReadFile(dir / "all.INI"), ReadFile(dir / "each.INI"));
+        EXPECT_EQ(TIniFile(dir / "all.INI", DefaultIniFileSystem()).ReadString("Position", "Top", ""), "6");
+        EXPECT_EQ(TIniFile(dir / "all.INI", DefaultIniFileSystem()).ReadString("Config", "StartDir", ""),
+                  "/last/");
+    }
 }
 
 TEST(IniFileName, TakesTheExecutablesNameUpToItsFirstDot) {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "faulty_ini_file_system.h"
 #include "ini_file.h"
 #include "settings_store.h"
 #include "temp_dir.h"
@@ -25,158 +26,16 @@
 namespace quenbrix::test {
 namespace {
 
-enum class IniOp {
-    Read,
-    ReadLink,
-    MayWrite,
-    Create,
-    Write,
-    Flush,
-    Close,
-    Rename,
-    List,
-    RemoveUnused,
-    kCount
-};
-// The calls that a save cannot do without; listing the directory and removing old temporary files
-// only tidy up.
+// The calls that a save over an existing file cannot do without; listing the directory and removing
+// old temporary files only tidy up, and a directory is made only for a file that has none.
 constexpr std::array<IniOp, 8> kAllOps = {IniOp::Read,  IniOp::ReadLink, IniOp::MayWrite, IniOp::Create,
                                           IniOp::Write, IniOp::Flush,    IniOp::Close,    IniOp::Rename};
-const char* Name(IniOp op) {
-    static constexpr const char* kNames[] = {"read",  "read link", "may write", "create", "write",
-                                             "flush", "close",     "rename",    "list",   "remove unused"};
-    return kNames[static_cast<std::size_t>(op)];
-}
 
 using OpCounts = std::array<int, static_cast<std::size_t>(IniOp::kCount)>;
 
-// How a process dies at the chosen call: before it, after it, or (for a write) halfway through it.
-enum class Death { Before, After, HalfWritten };
-
-// The real file system, counting every call; the n-th call of one operation can fail, and the process
-// can be killed at the n-th call of all.
-class CountingIniFileSystem final : public IniFileSystem {
-public:
-    void FailNth(IniOp op, int n) { m_failNth[Index(op)] = n; }
-    void DieAt(int call, Death how) {
-        m_dieAt = call;
-        m_death = how;
-    }
-    const OpCounts& Calls() const { return m_calls; }
-    int AllCalls() const { return m_allCalls; }
-
-    int ReadAll(const std::string& path, std::string& bytes, mode_t& permissions) override {
-        if (Enter(IniOp::Read)) {
-            return EIO;
-        }
-        const int result = m_real.ReadAll(path, bytes, permissions);
-        Leave();
-        return result;
-    }
-    int ReadLink(const std::string& path, std::string& target) override {
-        if (Enter(IniOp::ReadLink)) {
-            return EIO;
-        }
-        const int result = m_real.ReadLink(path, target);
-        Leave();
-        return result;
-    }
-    bool MayWrite(const std::string& path) override {
-        if (Enter(IniOp::MayWrite)) {
-            return false;
-        }
-        const bool may = m_real.MayWrite(path);
-        Leave();
-        return may;
-    }
-    int CreateNew(const std::string& path, std::optional<mode_t> permissions) override {
-        if (Enter(IniOp::Create)) {
-            errno = EACCES;
-            return -1;
-        }
-        const int fd = m_real.CreateNew(path, permissions);
-        Leave();
-        return fd;
-    }
-    ssize_t Write(int fd, const void* data, std::size_t count) override {
-        if (Enter(IniOp::Write)) {
-            errno = ENOSPC;
-            return -1;
-        }
-        if (m_allCalls == m_dieAt && m_death == Death::HalfWritten) {
-            m_real.Write(fd, data, count / 2);
-            ::raise(SIGKILL);
-        }
-        const ssize_t put = m_real.Write(fd, data, count);
-        Leave();
-        return put;
-    }
-    bool Flush(int fd) override {
-        if (Enter(IniOp::Flush)) {
-            errno = EIO;
-            return false;
-        }
-        const bool flushed = m_real.Flush(fd);
-        Leave();
-        return flushed;
-    }
-    bool Close(int fd) override {
-        const bool fail = Enter(IniOp::Close);
-        const bool closed = m_real.Close(fd);  // released either way, as on Linux
-        Leave();
-        return fail ? (errno = EIO, false) : closed;
-    }
-    bool Rename(const std::string& from, const std::string& to) override {
-        if (Enter(IniOp::Rename)) {
-            errno = EIO;
-            return false;
-        }
-        const bool renamed = m_real.Rename(from, to);
-        Leave();
-        return renamed;
-    }
-    // Only ever removes the save's own temporary file; not one of the operations under test.
-    bool Remove(const std::string& path) override { return m_real.Remove(path); }
-    // Counted, so that a kill can come at them, and never failed.
-    std::vector<std::string> ListNames(const std::string& directory) override {
-        Enter(IniOp::List);
-        std::vector<std::string> names = m_real.ListNames(directory);
-        Leave();
-        return names;
-    }
-    bool RemoveIfUnused(const std::string& path) override {
-        Enter(IniOp::RemoveUnused);
-        const bool removed = m_real.RemoveIfUnused(path);
-        Leave();
-        return removed;
-    }
-
-private:
-    static std::size_t Index(IniOp op) { return static_cast<std::size_t>(op); }
-    // Counts the call, dies before it if so chosen; true when it is to fail.
-    bool Enter(IniOp op) {
-        ++m_allCalls;
-        if (m_allCalls == m_dieAt && m_death == Death::Before) {
-            ::raise(SIGKILL);
-        }
-        return ++m_calls[Index(op)] == m_failNth[Index(op)];
-    }
-    void Leave() const {
-        if (m_allCalls == m_dieAt && m_death == Death::After) {
-            ::raise(SIGKILL);
-        }
-    }
-
-    PosixIniFileSystem m_real;
-    OpCounts m_calls{};
-    OpCounts m_failNth{};
-    int m_allCalls = 0;
-    int m_dieAt = 0;
-    Death m_death = Death::Before;
-};
-
-const StoredSettings kOld = {{1, 2}, {"/old/start/", "Default"}};
-const StoredSettings kNew = {{-8, 300}, {"/home/ann/uue/", "/home/ann/decoded/"}};
+const StoredSettings kOld = {{1, 2}, {"/old/start/", "Default"}, {false, ExistingFileChoice::AskFirst}};
+const StoredSettings kNew = {
+    {-8, 300}, {"/home/ann/uue/", "/home/ann/decoded/"}, {true, ExistingFileChoice::Rename}};
 
 // The settings file as the user keeps it: a comment and a section of their own around ours.
 std::string Render(const StoredSettings& s) {
@@ -186,6 +45,7 @@ std::string Render(const StoredSettings& s) {
     }
     return "; my notes\n[Position]\nTop=" + texts.at("Top") + "\nLeft=" + texts.at("Left") +
            "\n\n[Config]\nStartDir=" + texts.at("StartDir") + "\nDeCodeToDir=" + texts.at("DeCodeToDir") +
+           "\nKeepLongNames=" + texts.at("KeepLongNames") + "\nExistingFiles=" + texts.at("ExistingFiles") +
            "\n\n[User]\nkeep=me\n";
 }
 
@@ -193,11 +53,15 @@ std::string Render(const StoredSettings& s) {
 OpCounts CallsOfOneSave() {
     TempDir dir;
     WriteFile(dir / "q.INI", Render(kOld));
-    CountingIniFileSystem files;
+    FaultyIniFileSystem files;
     SettingsStore(dir / "q.INI", files).Save(kNew);
     EXPECT_EQ(ReadFile(dir / "q.INI"), Render(kNew));
-    EXPECT_EQ(files.Calls()[static_cast<std::size_t>(IniOp::Rename)], 1) << "not one replacement";
-    return files.Calls();
+    EXPECT_EQ(files.Calls(IniOp::Rename), 1) << "not one replacement";
+    OpCounts calls{};
+    for (std::size_t op = 0; op < calls.size(); ++op) {
+        calls[op] = files.Calls(static_cast<IniOp>(op));
+    }
+    return calls;
 }
 
 TEST(SettingsSave, EveryFailedCallLeavesTheOldFileAndTheNextSaveCompletes) {
@@ -210,7 +74,7 @@ TEST(SettingsSave, EveryFailedCallLeavesTheOldFileAndTheNextSaveCompletes) {
             TempDir dir;
             const std::string path = dir / "q.INI";
             WriteFile(path, Render(kOld));
-            CountingIniFileSystem files;
+            FaultyIniFileSystem files;
             files.FailNth(op, n);
             const SettingsStore store(path, files);
             int errors = 0;
@@ -230,7 +94,7 @@ TEST(SettingsSave, EveryFailedCallLeavesTheOldFileAndTheNextSaveCompletes) {
 }
 
 // Runs the save in a child process with the file system given; returns how the child ended.
-int SaveInChild(const std::string& path, CountingIniFileSystem& files) {
+int SaveInChild(const std::string& path, FaultyIniFileSystem& files) {
     const pid_t child = ::fork();
     if (child == 0) {
         try {
@@ -269,7 +133,7 @@ TEST(SettingsSave, AKillAtAnyCallLeavesAllTheOldValuesOrAllTheNewOnes) {
     {
         TempDir dir;
         WriteFile(dir / "q.INI", Render(kOld));
-        CountingIniFileSystem files;
+        FaultyIniFileSystem files;
         SettingsStore(dir / "q.INI", files).Save(kNew);
         totalCalls = files.AllCalls();
     }
@@ -282,7 +146,7 @@ TEST(SettingsSave, AKillAtAnyCallLeavesAllTheOldValuesOrAllTheNewOnes) {
             TempDir dir;
             const std::string path = dir / "q.INI";
             WriteFile(path, Render(kOld));
-            CountingIniFileSystem files;
+            FaultyIniFileSystem files;
             files.DieAt(call, how);
             const int status = SaveInChild(path, files);
             // A half-written death only exists for a write call; elsewhere the save runs to its end.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "faulty_ini_file_system.h"
 #include "temp_dir.h"
 
 namespace quenbrix::test {
@@ -21,9 +22,10 @@ TEST(SettingsStore, MissingFileReadsDefaultsAndTheSaveCreatesItWithSectionsInWri
     EXPECT_EQ(loaded.Directories.DeCodeToDir, "Default");
     EXPECT_TRUE(ListDir(dir.path()).empty()) << "a read created something";
 
-    store.Save({{-8, 40}, {"Default", "/home/ann/decoded/"}});
+    store.Save({{-8, 40}, {"Default", "/home/ann/decoded/"}, {}});
     EXPECT_EQ(ReadFile(dir / "quenbrix.INI"),
-              "[Position]\nTop=-8\nLeft=40\n\n[Config]\nStartDir=Default\nDeCodeToDir=/home/ann/decoded/\n");
+              "[Position]\nTop=-8\nLeft=40\n\n[Config]\nStartDir=Default\nDeCodeToDir=/home/ann/decoded/\n"
+              "KeepLongNames=0\nExistingFiles=Ask\n");
     EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"quenbrix.INI"});
     const StoredSettings reloaded = SettingsStore(dir / "quenbrix.INI", DefaultIniFileSystem()).Load();
     EXPECT_EQ(reloaded.Position.Top, -8);
@@ -51,6 +53,22 @@ TEST(SettingsStore, ACoordinateOutside16BitsGivesItsDefaultAlone) {
         EXPECT_EQ(loaded.Directories.StartDir, "/srv/");
         EXPECT_EQ(loaded.Directories.DeCodeToDir, "Default");
     }
+}
+
+// Reading the file once per key made a settings file of many megabytes take seconds, and as many
+// times its size in memory, before the window could show.
+TEST(SettingsStore, LoadReadsTheFileOnceForAllItsKeys) {
+    TempDir dir;
+    WriteFile(dir / "q.INI",
+              std::string(100000, '\n') + "[Config]\nDeCodeToDir=/out/\n[Position]\nLeft=3\nTop=4\n");
+    FaultyIniFileSystem files;
+    const StoredSettings loaded = SettingsStore(dir / "q.INI", files).Load();
+    EXPECT_EQ(files.Calls(IniOp::Read), 1);
+    EXPECT_EQ(files.AllCalls(), 1);
+    EXPECT_EQ(loaded.Position.Top, 4);
+    EXPECT_EQ(loaded.Position.Left, 3);
+    EXPECT_EQ(loaded.Directories.StartDir, "Default");
+    EXPECT_EQ(loaded.Directories.DeCodeToDir, "/out/");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "dialogs/dlg_options.h"
+#include "dialogs/help_viewer.h"
 #include "ini_file.h"
 #include "platform/file_name_bytes.h"
 #include "shell_fixture.h"
@@ -75,6 +76,7 @@ private slots:
     void SettingsDirectoriesKeepTheirBytesThroughTheWindow();
     void TheOptionsDialogKeepsTheBytesOfWhatTheUserLeaves_data();
     void TheOptionsDialogKeepsTheBytesOfWhatTheUserLeaves();
+    void TheHelpFileIsReadFromADirectoryThatIsNotUtf8();
 };
 
 void FileNameBytesTest::FileUrlsGiveTheBytesOfTheirNames_data() {
@@ -294,7 +296,8 @@ void FileNameBytesTest::TheOptionsDialogKeepsTheBytesOfWhatTheUserLeaves() {
     PosixFileSystem disk;
     ScriptedDialogs dialogs;
     DirectorySettings settings{"Default", dir / Bytes(stored)};
-    TDlgOptions dialog(settings, dialogs, disk);
+    OutputChoices output;
+    TDlgOptions dialog(settings, output, dialogs, disk);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("sle_OutputDir"));
@@ -315,6 +318,21 @@ void FileNameBytesTest::TheOptionsDialogKeepsTheBytesOfWhatTheUserLeaves() {
     QCOMPARE(dialog.result(), int{QDialog::Accepted});
     QCOMPARE(settings.DeCodeToDir, dir / Bytes(taken));
     QCOMPARE(settings.StartDir, std::string("Default"));
+}
+
+void FileNameBytesTest::TheHelpFileIsReadFromADirectoryThatIsNotUtf8() {
+    ShellFixture f;
+    f.helpFile = OddDirectory(f) + "QUENBRIX.HLP";
+    WriteFile(f.helpFile, ReadFile(QUENBRIX_HELP_FILE));
+    f.Create();
+    f.Show();
+    f.Find<QAction>("Contents1")->trigger();
+    QCOMPARE(f.Form().Help().CurrentContext(), kHelpContentsContext);
+    // Where it cannot be read, the page names it as the user sees the name.
+    std::filesystem::remove(f.helpFile);
+    f.Find<QAction>("Contents1")->trigger();
+    QCOMPARE(f.Form().Help().CurrentContext(), -1);
+    QVERIFY(f.Form().Help().PageText().contains("d" + kShown + "p/QUENBRIX.HLP"));
 }
 
 QTEST_MAIN(FileNameBytesTest)

@@ -104,19 +104,23 @@ void FileQueueTest::MissingCommandLineFileIsReportedAndTheNextStillDecoded() {
 
 void FileQueueTest::OpenStartsInTheStartDirectory_data() {
     QTest::addColumn<QString>("startDir");
+    QTest::addColumn<bool>("settingsAtHome");  // as an installed program's are
     QTest::addColumn<QString>("expected");
     QTest::newRow("Default is the executable's directory")
-        << "Default" << QString::fromStdString(ExecutableDirectory());
-    QTest::newRow("a directory") << "/srv/news/"
-                                 << "/srv/news/";
-    QTest::newRow("the marker is case-sensitive") << "default"
-                                                  << "default";
+        << "Default" << false << QString::fromStdString(ExecutableDirectory());
+    QTest::newRow("Default, the settings at home: the home directory") << "Default" << true << "/home/ann/";
+    QTest::newRow("a directory") << "/srv/news/" << true << "/srv/news/";
+    QTest::newRow("the marker is case-sensitive") << "default" << false << "default";
 }
 
 void FileQueueTest::OpenStartsInTheStartDirectory() {
     QFETCH(QString, startDir);
+    QFETCH(bool, settingsAtHome);
     QFETCH(QString, expected);
     ShellFixture f;
+    if (settingsAtHome) {
+        f.startDirectory = {"/home/ann/", true};
+    }
     f.Create();
     f.program->Settings().StartDir = startDir.toStdString();
     f.dialogs.openAnswers.push_back({});
@@ -315,7 +319,7 @@ void FileQueueTest::UncaughtErrorShowsTheErrorBoxAndKeepsTheRestOfTheQueue() {
     const QString c = f.WriteInput("c.uue", "c.bin", "c");
     f.Create({a, boom, c}, files);
     f.Show();
-    QTRY_COMPARE(f.dialogs.asked, QStringList{"error: Quenbrix: a UUE Decoder for Windows | disk on fire."});
+    QTRY_COMPARE(f.dialogs.asked, QStringList{"error: Quenbrix | disk on fire."});
     QCOMPARE(f.Queue(), (QStringList{boom, c}));
     QVERIFY(Exists(f.dir / "a.bin"));
     QVERIFY(!Exists(f.dir / "c.bin"));

@@ -12,6 +12,7 @@ private slots:
     void TextIsPercentRoundedDownAndStrayPositionsAreIgnored();
     void DonePartIsYellowAndTheRestButtonFace();
     void BytesReadReplaceThePercentageUntilTheNextMaximum();
+    void TheTextStaysReadableInADarkPalette();
 };
 
 void GaugeTest::TextIsPercentRoundedDownAndStrayPositionsAreIgnored_data() {
@@ -77,6 +78,35 @@ void GaugeTest::BytesReadReplaceThePercentageUntilTheNextMaximum() {
     QCOMPARE(gauge.grab().toImage().pixelColor(5, 2), gauge.palette().color(QPalette::Button));
     gauge.SetMaxValue(4);
     QCOMPARE(gauge.Text(), QStringLiteral("100%"));
+}
+
+void GaugeTest::TheTextStaysReadableInADarkPalette() {
+    Gauge gauge;
+    gauge.resize(200, 20);
+    QPalette dark = gauge.palette();
+    dark.setColor(QPalette::Button, QColor(40, 40, 40));
+    dark.setColor(QPalette::ButtonText, QColor(240, 240, 240));
+    gauge.setPalette(dark);
+    gauge.SetMaxValue(2);
+    gauge.SetProgress(1);
+    const QImage image = gauge.grab().toImage();
+    // "50%" straddles the two parts: on the yellow half its pixels are dark (a light one would be all
+    // but invisible there), on the dark half they are light.
+    bool darkOnYellow = false;
+    bool lightOnDark = false;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (x < 100) {
+                QVERIFY2(pixel.blue() < 60, qPrintable(QStringLiteral("light text at %1, %2").arg(x).arg(y)));
+                darkOnYellow = darkOnYellow || pixel.red() < 100;
+            } else {
+                lightOnDark = lightOnDark || pixel.red() > 200;
+            }
+        }
+    }
+    QVERIFY(darkOnYellow);
+    QVERIFY(lightOnDark);
 }
 
 QTEST_MAIN(GaugeTest)

@@ -6,6 +6,7 @@
 #include "dialogs/help_file.h"
 #include "dialogs/help_viewer.h"
 #include "dialogs/place_beside.h"
+#include "platform/executable_paths.h"
 #include "temp_dir.h"
 
 using namespace quenbrix;
@@ -29,7 +30,7 @@ private slots:
 
 void HelpTest::ShippedHelpHasContentsAndEveryLinkLeadsToATopic() {
     HelpFile help;
-    QVERIFY2(help.Load(QStringLiteral(QUENBRIX_HELP_FILE)), qPrintable(help.ErrorText()));
+    QVERIFY2(help.Load(QUENBRIX_HELP_FILE), qPrintable(help.ErrorText()));
     QVERIFY(help.Topic(kHelpContentsContext) != nullptr);
     const QRegularExpression link(QStringLiteral("href=\"([^\"]*)\""));
     int links = 0;
@@ -49,7 +50,7 @@ void HelpTest::TopicsAreKeyedByContextNumber() {
     TempDir dir;
     WriteFile(dir / "h.hlp", "# comment\n@topic 1000 Contents\n<p>one</p>\n@topic 7 Seven  \n<p>7</p>\n");
     HelpFile help;
-    QVERIFY(help.Load(QString::fromStdString(dir / "h.hlp")));
+    QVERIFY(help.Load(dir / "h.hlp"));
     QCOMPARE(help.Topics().size(), std::size_t{2});
     QCOMPARE(help.Topic(1000)->title, QStringLiteral("Contents"));
     QCOMPARE(help.Topic(1000)->html, QStringLiteral("<p>one</p>\n"));
@@ -73,16 +74,16 @@ void HelpTest::DamagedFilesAreRefusedWithAReason() {
     TempDir dir;
     WriteFile(dir / "h.hlp", content.toStdString());
     HelpFile help;
-    QVERIFY(!help.Load(QString::fromStdString(dir / "h.hlp")));
+    QVERIFY(!help.Load(dir / "h.hlp"));
     QVERIFY2(help.ErrorText().contains(reason), qPrintable(help.ErrorText()));
     QVERIFY(help.Topics().empty());
 }
 
 void HelpTest::BareNameIsLookedUpBesideTheExecutable() {
-    HelpViewer viewer(QStringLiteral("QUENBRIX.HLP"));
-    QCOMPARE(viewer.HelpFilePath(), QCoreApplication::applicationDirPath() + "/QUENBRIX.HLP");
-    HelpViewer elsewhere(QStringLiteral("/opt/help/QUENBRIX.HLP"));
-    QCOMPARE(elsewhere.HelpFilePath(), QStringLiteral("/opt/help/QUENBRIX.HLP"));
+    HelpViewer viewer("QUENBRIX.HLP");
+    QCOMPARE(viewer.HelpFilePath(), ExecutableDirectory() + "QUENBRIX.HLP");
+    HelpViewer elsewhere("/opt/help/QUENBRIX.HLP");
+    QCOMPARE(elsewhere.HelpFilePath(), std::string("/opt/help/QUENBRIX.HLP"));
 }
 
 void HelpTest::ViewerFollowsLinksGoesBackAndReportsMissingTopics() {
@@ -90,7 +91,7 @@ void HelpTest::ViewerFollowsLinksGoesBackAndReportsMissingTopics() {
     WriteFile(dir / "h.hlp",
               "@topic 1000 Contents\n<a href=\"topic:20\">Twenty</a> <a href=\"topic:30\">Thirty</a>\n"
               "@topic 20 Twenty\n<p>Page twenty</p>\n");
-    HelpViewer viewer(QString::fromStdString(dir / "h.hlp"));
+    HelpViewer viewer(dir / "h.hlp");
     viewer.ShowTopic(kHelpContentsContext);
     QVERIFY(viewer.isVisible());
     QCOMPARE(viewer.CurrentContext(), 1000);
@@ -116,7 +117,7 @@ void HelpTest::CloseButtonEscapeAndCtrlWCloseTheViewer_data() {
 
 void HelpTest::CloseButtonEscapeAndCtrlWCloseTheViewer() {
     QFETCH(QString, how);
-    HelpViewer viewer(QStringLiteral(QUENBRIX_HELP_FILE));
+    HelpViewer viewer(QUENBRIX_HELP_FILE);
     viewer.ShowTopic(kHelpContentsContext);
     QVERIFY(QTest::qWaitForWindowActive(&viewer));
     // The keys work wherever the focus is in the viewer, in the page too.

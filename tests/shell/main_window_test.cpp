@@ -1,5 +1,7 @@
 // The main window as its user meets it: layout, menus, hints, tooltips, keys, the view operations of a
 // run, its dialogs, help and about.
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -8,10 +10,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWindow>
 
 #include "dialogs/help_viewer.h"
 #include "dialogs/outer_size.h"
@@ -42,11 +46,19 @@ private slots:
     void CreationSizesTheWindowAndTheLabelsFromTheFont();
     void OuterSizeAllowsForTheFrameOnceItIsKnown_data();
     void OuterSizeAllowsForTheFrameOnceItIsKnown();
-    void OnlyTheToolBarAndStatusBarFollowTheWindowSize();
-    void MenusCarryTheirCaptionsShortcutAndSeparator();
+    void TheListsAndTheGaugeTakeWhatTheWindowGrows_data();
+    void TheListsAndTheGaugeTakeWhatTheWindowGrows();
+    void AWindowOutOfReachComesOntoTheNearestScreen_data();
+    void AWindowOutOfReachComesOntoTheNearestScreen();
+    void MenusCarryTheirCaptionsShortcutsAndSeparator();
+    void CtrlOOpensAndF1ShowsTheHelpContents();
     void MenuHintsReachTheStatusBarOnlyWhenTheHintChanges();
     void ToolButtonsShowTheShortHintAsTooltipOnly();
     void TabMovesBetweenTheTwoListsOnly();
+    void TheListWithTheFocusIsOutlined();
+    void TheQueueIsOutlinedWhileFilesAreDraggedOverTheWindow();
+    void EveryControlHasAnAccessibleName();
+    void TheGaugeTellsScreenReadersItsValue();
     void AltXClosesTheWindow();
     void ARunShowsItsProgressAndStatisticsOnTheWidgets();
     void StatusListKeepsItsNewestLineInViewUntilScrolledUp();
@@ -114,21 +126,64 @@ void MainWindowTest::OuterSizeAllowsForTheFrameOnceItIsKnown() {
     }
 }
 
-void MainWindowTest::OnlyTheToolBarAndStatusBarFollowTheWindowSize() {
+void MainWindowTest::TheListsAndTheGaugeTakeWhatTheWindowGrows_data() {
+    QTest::addColumn<QSize>("resized");  // beyond the default outer size, frame included
+    QTest::addColumn<QSize>("added");    // what the lists and the gauge take of it
+    QTest::newRow("the default size") << QSize(0, 0) << QSize(0, 0);
+    QTest::newRow("larger") << QSize(271, 155) << QSize(271, 155);
+    QTest::newRow("smaller: cut off, not squeezed") << QSize(-129, -95) << QSize(0, 0);
+}
+
+void MainWindowTest::TheListsAndTheGaugeTakeWhatTheWindowGrows() {
+    QFETCH(QSize, resized);
+    QFETCH(QSize, added);
     ShellFixture f;
     f.Create();
     f.Show();
-    f.Form().resize(800, 450);
-    QTRY_COMPARE(f.Form().size(), QSize(800, 450));
+    const QSize size = QSize(529, 295) + resized - OuterSize::PlatformFrame(f.Form());
+    f.Form().resize(size);
+    QTRY_COMPARE(f.Form().size(), size);
     const QWidget* client = f.Find<QWidget>("ClientArea");
+    QTRY_COMPARE(client->width(), size.width());
     QCOMPARE(f.Find<QWidget>("SpeedPanel")->geometry(), QRect(0, 0, client->width(), 30));
     QCOMPARE(f.Find<QWidget>("StatusBar")->geometry(), QRect(0, client->height() - 23, client->width(), 23));
-    QCOMPARE(f.Find<QWidget>("Lb_FilestoProcess")->geometry(), QRect(3, 35, 331, 113));
-    QCOMPARE(f.Find<QWidget>("Panel1")->geometry(), QRect(45, 170, 420, 32));
-    QCOMPARE(f.Find<QWidget>("GaugeProcess")->geometry(), QRect(4, 4, 412, 24));
+    // The queue takes its share of the width in the ratio of the two lists' default widths.
+    const int toQueue = added.width() * 331 / (331 + 148);
+    const int down = added.height();
+    QCOMPARE(f.Find<QWidget>("Lb_FilestoProcess")->geometry(), QRect(3, 35, 331 + toQueue, 113 + down));
+    QCOMPARE(f.Find<QWidget>("Panel2")->geometry(),
+             QRect(346 + toQueue, 35, 148 + added.width() - toQueue, 113 + down));
+    QCOMPARE(f.Find<QWidget>("lb_Status")->geometry(),
+             QRect(1, 1, 146 + added.width() - toQueue, 111 + down));
+    QCOMPARE(f.Find<QWidget>("Label1")->pos(), QPoint(48, 152 + down));
+    QCOMPARE(f.Find<QWidget>("lb_estimated")->pos(), QPoint(408 + toQueue, 152 + down));
+    QCOMPARE(f.Find<QWidget>("Panel1")->geometry(), QRect(45, 170 + down, 420 + added.width(), 32));
+    QCOMPARE(f.Find<QWidget>("GaugeProcess")->geometry(), QRect(4, 4, 412 + added.width(), 24));
 }
 
-void MainWindowTest::MenusCarryTheirCaptionsShortcutAndSeparator() {
+void MainWindowTest::AWindowOutOfReachComesOntoTheNearestScreen_data() {
+    // Two screens side by side, the right one lower; the window is 529 x 295, frame included.
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QPoint>("placed");
+    QTest::newRow("on a screen") << QPoint(40, 40) << QPoint(40, 40);
+    QTest::newRow("partly above it, within reach") << QPoint(40, -8) << QPoint(40, -8);
+    QTest::newRow("40 pixels on the left screen: within reach") << QPoint(-489, 40) << QPoint(-489, 40);
+    QTest::newRow("30 pixels on it: out of reach") << QPoint(-499, 40) << QPoint(0, 40);
+    QTest::newRow("across both screens") << QPoint(900, 100) << QPoint(900, 100);
+    QTest::newRow("far above the left screen") << QPoint(100, -32768) << QPoint(100, 0);
+    QTest::newRow("beyond the right screen") << QPoint(5000, 300) << QPoint(1751, 300);
+    QTest::newRow("below both, nearer the right") << QPoint(1500, 9000) << QPoint(1500, 905);
+}
+
+void MainWindowTest::AWindowOutOfReachComesOntoTheNearestScreen() {
+    QFETCH(QPoint, at);
+    QFETCH(QPoint, placed);
+    const QList<QRect> screens = {QRect(0, 0, 1000, 700), QRect(1000, 200, 1280, 1000)};
+    QCOMPARE(OntoScreens(QRect(at, QSize(529, 295)), screens), placed);
+    QCOMPARE(OntoScreens(QRect(at, QSize(529, 295)), {}), at);
+}
+
+void MainWindowTest::MenusCarryTheirCaptionsShortcutsAndSeparator() {
     ShellFixture f;
     f.Create();
     QCOMPARE(ActionTexts(f.Find<QMenuBar>("MainMenu")), (QStringList{"&File", "&Help"}));
@@ -136,8 +191,26 @@ void MainWindowTest::MenusCarryTheirCaptionsShortcutAndSeparator() {
     QCOMPARE(ActionTexts(file), (QStringList{"&Open...", "&Preferences...", "-", "E&xit"}));
     QCOMPARE(file->actions().at(2)->objectName(), QStringLiteral("N1"));
     QCOMPARE(ActionTexts(f.Find<QMenu>("Help1")), (QStringList{"Contents", "&About..."}));
-    const QAction* exit = f.Find<QAction>("ExitItem");
-    QCOMPARE(exit->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Alt+X"));
+    for (const auto& [name, keys] :
+         {std::pair{"ExitItem", "Alt+X"}, std::pair{"OpenItem", "Ctrl+O"}, std::pair{"Contents1", "F1"}}) {
+        QCOMPARE(f.Find<QAction>(name)->shortcut().toString(QKeySequence::NativeText),
+                 QString::fromLatin1(keys));
+    }
+}
+
+void MainWindowTest::CtrlOOpensAndF1ShowsTheHelpContents() {
+    ShellFixture f;
+    f.Create();
+    f.Show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.Form()));
+    f.dialogs.openAnswers.push_back({});
+    QTest::keyClick(&f.Form(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(f.dialogs.asked.size(), 1);
+    QVERIFY(f.dialogs.asked.front().startsWith("open: "));
+    QTest::keyClick(&f.Form(), Qt::Key_F1);
+    QVERIFY(f.Form().Help().isVisible());
+    QCOMPARE(f.Form().Help().CurrentContext(), kHelpContentsContext);
+    QVERIFY(f.dialogs.AllAnswersUsed());
 }
 
 void MainWindowTest::MenuHintsReachTheStatusBarOnlyWhenTheHintChanges() {
@@ -204,6 +277,96 @@ void MainWindowTest::TabMovesBetweenTheTwoListsOnly() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), f.Find<QWidget>(next));
     }
+}
+
+void MainWindowTest::TheListWithTheFocusIsOutlined() {
+    ShellFixture f;
+    f.Create();
+    f.Show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.Form()));
+    QWidget* queue = f.Find<QWidget>("Lb_FilestoProcess");
+    QWidget* status = f.Find<QWidget>("lb_Status");
+    const QColor highlight = queue->palette().color(QPalette::Highlight);
+    const auto edge = [](QWidget* list) { return list->grab().toImage().pixelColor(0, list->height() / 2); };
+    // At start the focus rests on the tool bar.
+    QVERIFY(edge(queue) != highlight);
+    QVERIFY(edge(status) != highlight);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(edge(queue), highlight);
+    QVERIFY(edge(status) != highlight);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(edge(queue) != highlight);
+    QCOMPARE(edge(status), highlight);
+}
+
+void MainWindowTest::TheQueueIsOutlinedWhileFilesAreDraggedOverTheWindow() {
+    ShellFixture f;
+    const QString input = f.WriteInput("in.uue", "in.bin", "x");
+    f.Create();
+    f.Show();
+    QWidget* queue = f.Find<QWidget>("Lb_FilestoProcess");
+    const QColor highlight = queue->palette().color(QPalette::Highlight);
+    const auto outlined = [&] {
+        return queue->grab().toImage().pixelColor(2, queue->height() / 2) == highlight;
+    };
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(input)});
+    QMimeData text;
+    text.setText(QStringLiteral("no files"));
+    QWindow* window = f.Form().windowHandle();
+    for (QMimeData* data : {&text, &files}) {
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        QCOMPARE(outlined(), data == &files);
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(window, &leave);
+        QVERIFY(!outlined());
+    }
+    QVERIFY(DropOnWindow(f.Form(), &files));
+    QVERIFY(!outlined());
+    QTRY_VERIFY(f.Queue().isEmpty());
+}
+
+void MainWindowTest::EveryControlHasAnAccessibleName() {
+    ShellFixture f;
+    f.Create();
+    const std::pair<const char*, const char*> names[] = {
+        {"SpeedPanel", "Tool bar"},     {"OpenBtn", "Open"},          {"ExitBtn", "Exit"},
+        {"Lb_FilestoProcess", "Queue"}, {"lb_Status", "Status list"}, {"GaugeProcess", "Progress"},
+        {"StatusBar", "Status bar"},    {"Label1", "Elapsed:"},       {"lb_elapsed", "00:00:00"},
+    };
+    for (const auto& [object, name] : names) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(f.Find<QWidget>(object));
+        QVERIFY2(accessible != nullptr, object);
+        QCOMPARE(accessible->text(QAccessible::Name), QString::fromLatin1(name));
+    }
+    // The status bar is read by its name; what it says is its description.
+    f.Form().SetStatusText("Decoding: pic.gif");
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(f.Find<QWidget>("StatusBar"))->text(QAccessible::Description),
+        QStringLiteral("Decoding: pic.gif"));
+}
+
+void MainWindowTest::TheGaugeTellsScreenReadersItsValue() {
+    ShellFixture f;
+    const QString input = f.WriteInput("in.uue", "pic.gif", RandomBytes(20000, 9));
+    f.Create({input});
+    Gauge* gauge = f.Find<Gauge>("GaugeProcess");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(gauge);
+    QCOMPARE(accessible->role(), QAccessible::ProgressBar);
+    QAccessibleValueInterface* value = accessible->valueInterface();
+    QVERIFY(value != nullptr);
+    QCOMPARE(value->currentValue().toInt(), 0);
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QCOMPARE(value->currentValue().toInt(), 100);
+    QCOMPARE(value->minimumValue().toInt(), 0);
+    QCOMPARE(value->maximumValue().toInt(), 100);
+    QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("100%"));
+    // An input without a size has no end to measure against: the range is empty.
+    gauge->SetBytesRead(1234);
+    QCOMPARE(value->maximumValue().toInt(), 0);
+    QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("1234 bytes read"));
 }
 
 void MainWindowTest::AltXClosesTheWindow() {
@@ -389,14 +552,14 @@ void MainWindowTest::HelpContentsOpensTopic1000BesideTheWindow() {
 
 void MainWindowTest::MissingHelpFileIsReportedByTheViewerItself() {
     ShellFixture f;
-    f.helpFile = f.Path("nowhere/QUENBRIX.HLP");
+    f.helpFile = f.dir / "nowhere/QUENBRIX.HLP";
     f.Create();
     f.Show();
     f.Find<QAction>("Contents1")->trigger();
     HelpViewer& help = f.Form().Help();
     QVERIFY(help.isVisible());
     QCOMPARE(help.CurrentContext(), -1);
-    QVERIFY(help.PageText().contains(f.helpFile));
+    QVERIFY(help.PageText().contains(QString::fromStdString(f.helpFile)));
     QVERIFY(f.dialogs.asked.isEmpty());
 }
 

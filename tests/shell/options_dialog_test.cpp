@@ -1,13 +1,17 @@
 // The options dialog, built on its own: showing, ticking and unticking, the leave checks, OK and Cancel.
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <filesystem>
 
 #include "dialogs/dlg_options.h"
+#include "dialogs/help_viewer.h"
 #include "forwarding_file_system.h"
 #include "platform/executable_paths.h"
 #include "scripted_dialogs.h"
@@ -30,15 +34,34 @@ public:
     }
 };
 
+// Whether a window takes the user's input, as modal dialogs allow it.
+class BlockedWatch final : public QObject {
+public:
+    explicit BlockedWatch(QWidget& window) { window.installEventFilter(this); }
+    bool blocked = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked) {
+            blocked = event->type() == QEvent::WindowBlocked;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The dialog on the screen, with the settings it edits, the answers it gets and the file system in
-// which it looks directories up (the real one unless given).
+// which it looks directories up (the real one unless given); its start box's default is the
+// executable's directory unless given.
 struct OptionsFixture {
     OptionsFixture() : OptionsFixture(disk) {}
-    explicit OptionsFixture(FileSystem& files) : dialog(settings, dialogs, files) {}
+    explicit OptionsFixture(FileSystem& files,
+                            DefaultStartDirectory startDirectory = {ExecutableDirectory(), false})
+        : dialog(settings, output, dialogs, files, std::move(startDirectory)) {}
 
     PosixFileSystem disk;
     TempDir dir;
     DirectorySettings settings{"Default", "Default"};
+    OutputChoices output;
     ScriptedDialogs dialogs;
     TDlgOptions dialog;
 
@@ -89,7 +112,8 @@ private slots:
     void ABadTextIsReportedOncePerTest_data();
     void ABadTextIsReportedOncePerTest();
     void CancelKeepsTheSettingsAndTheNextShowingShowsThem();
-    void HelpChangesNothing();
+    void WithTheSettingsAtHomeTheStartBoxNamesTheHomeDirectory();
+    void HelpShowsTheOptionsTopicReadyForInputAndChangesNothing();
     void DirExistsTakesDirectoriesOnly_data();
     void DirExistsTakesDirectoriesOnly();
 };
@@ -103,6 +127,8 @@ void OptionsDialogTest::ControlsCarryTheirCaptions() {
         {"Label1", "Startup Directory:"},
         {"cb_OutputDefault", "Output to same directory as file being decoded"},
         {"Label2", "Output Directory:"},
+        {"cb_KeepLongNames", "Keep long file names"},
+        {"Label3", "When an output file exists:"},
         {"OKBtn", "OK"},
         {"CancelBtn", "Cancel"},
         {"HelpBtn", "&Help"},
@@ -114,6 +140,18 @@ void OptionsDialogTest::ControlsCarryTheirCaptions() {
         const QString text =
             button != nullptr ? button->text() : qobject_cast<const QLabel*>(control)->text();
         QCOMPARE(text, QString::fromLatin1(caption));
+    }
+    const QComboBox* existing = f.Find<QComboBox>("ExistingFileCombo");
+    QStringList choices;
+    for (int i = 0; i < existing->count(); ++i) {
+        choices << existing->itemText(i);
+    }
+    QCOMPARE(choices, (QStringList{"Ask first", "Replace", "Rename", "Skip"}));
+    // A screen reader names each edit box as the label before it does.
+    for (const auto& [box, name] :
+         {std::pair{"sle_startupdir", "Startup Directory"}, std::pair{"sle_OutputDir", "Output Directory"}}) {
+        QCOMPARE(QAccessible::queryAccessibleInterface(f.Find<QWidget>(box))->text(QAccessible::Name),
+                 QString::fromLatin1(name));
     }
 }
 
@@ -224,7 +262,7 @@ void OptionsDialogTest::LeavingAnEditedBoxCompletesAndTestsIt() {
     f.Tab();
     QCOMPARE(f.OutputBox()->text(), inDir(shown));
     QCOMPARE(f.dialogs.asked, exists ? QStringList() : QStringList{kNoSuchDirectoryMessage});
-    QCOMPARE(QApplication::focusWidget(), exists ? f.Find<QWidget>("OKBtn") : f.OutputBox());
+    QCOMPARE(QApplication::focusWidget(), exists ? f.Find<QWidget>("cb_KeepLongNames") : f.OutputBox());
     // Nothing is stored before OK.
     QCOMPARE(f.settings.DeCodeToDir, f.dir.path());
 }
@@ -312,8 +350,13 @@ void OptionsDialogTest::ABadTextIsReportedOncePerTest() {
 void OptionsDialogTest::CancelKeepsTheSettingsAndTheNextShowingShowsThem() {
     OptionsFixture f;
     f.settings = {"/srv/news/", "Default"};
+    f.output = {true, ExistingFileChoice::Skip};
     f.Open();
     f.StartCheck()->click();
+    f.Find<QCheckBox>("cb_KeepLongNames")->click();
+    QComboBox* existing = f.Find<QComboBox>("ExistingFileCombo");
+    QCOMPARE(existing->currentText(), QStringLiteral("Skip"));
+    existing->setCurrentIndex(0);
     f.OutputCheck()->click();
     f.Type(f.OutputBox(), QStringLiteral("/tmp/"));
     QTest::keyClick(f.OutputBox(), Qt::Key_Escape);
@@ -321,22 +364,59 @@ void OptionsDialogTest::CancelKeepsTheSettingsAndTheNextShowingShowsThem() {
     QCOMPARE(f.dialog.result(), int{QDialog::Rejected});
     QCOMPARE(f.settings.StartDir, std::string("/srv/news/"));
     QCOMPARE(f.settings.DeCodeToDir, std::string("Default"));
+    QVERIFY(f.output.KeepLongNames);
+    QCOMPARE(f.output.ExistingFiles, ExistingFileChoice::Skip);
     f.Open();
     QVERIFY(!f.StartCheck()->isChecked());
     QCOMPARE(f.StartBox()->text(), QStringLiteral("/srv/news/"));
     QVERIFY(f.OutputCheck()->isChecked());
     QCOMPARE(f.OutputBox()->text(), QStringLiteral("[Input Directory]"));
+    QVERIFY(f.Find<QCheckBox>("cb_KeepLongNames")->isChecked());
+    QCOMPARE(existing->currentText(), QStringLiteral("Skip"));
     QVERIFY(f.dialogs.asked.isEmpty());
 }
 
-void OptionsDialogTest::HelpChangesNothing() {
-    OptionsFixture f;
+void OptionsDialogTest::WithTheSettingsAtHomeTheStartBoxNamesTheHomeDirectory() {
+    TempDir home;
+    PosixFileSystem disk;
+    OptionsFixture f(disk, {home.path(), true});
     f.Open();
+    QCOMPARE(f.StartCheck()->text(), QStringLiteral("Startup in home directory"));
+    QVERIFY(f.StartCheck()->isChecked());
+    QCOMPARE(f.StartBox()->text(), QString::fromStdString(home.path()));
+    // Unticked, the box keeps the home directory, which OK then stores as a directory of its own.
+    f.StartCheck()->click();
+    QCOMPARE(f.StartBox()->text(), QString::fromStdString(home.path()));
+    f.Find<QPushButton>("OKBtn")->click();
+    QCOMPARE(f.settings.StartDir, home.path());
+    QVERIFY(f.dialogs.asked.isEmpty());
+}
+
+void OptionsDialogTest::HelpShowsTheOptionsTopicReadyForInputAndChangesNothing() {
+    OptionsFixture f;
+    QWidget mainWindow;
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    HelpViewer help(QUENBRIX_HELP_FILE, &mainWindow);
+    BlockedWatch watch(help);
+    f.dialog.SetHelpViewer(&help);
+    // Modal to the whole program, as the window shows it: every other window is blocked.
+    f.dialog.setWindowModality(Qt::ApplicationModal);
+    f.dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.dialog));
     QTest::mouseClick(f.Find<QPushButton>("HelpBtn"), Qt::LeftButton);
+    QVERIFY(help.isVisible());
+    QCOMPARE(help.CurrentContext(), kHelpOptionsContext);
+    QVERIFY(help.PageText().contains(QStringLiteral("Startup in directory of executable")));
+    // The help can be read and closed while the dialog waits.
     QCoreApplication::processEvents();
+    QVERIFY(!watch.blocked);
     QVERIFY(f.dialog.isVisible());
     QVERIFY(f.dialogs.asked.isEmpty());
     QCOMPARE(f.settings.StartDir, std::string("Default"));
+    // Once the dialog has gone, the help belongs to the main window again.
+    f.dialog.reject();
+    QTRY_COMPARE(help.windowHandle()->transientParent(), mainWindow.windowHandle());
 }
 
 void OptionsDialogTest::DirExistsTakesDirectoriesOnly_data() {

@@ -1,15 +1,12 @@
 // Where the program keeps its settings and finds its help, for a portable copy, an installed package and
-// a build tree; and the settings directory that a new user does not have yet, made at the first close.
-#include <sys/stat.h>
-
+// a build tree; and the settings directory that a new user does not have yet, made by the first close's
+// save.
 #include <QTest>
-#include <filesystem>
 #include <set>
 
 #include "ini_file.h"
 
 #include "platform/program_locations.h"
-#include "platform/settings_directory_maker.h"
 #include "shell_fixture.h"
 
 using namespace quenbrix;
@@ -33,10 +30,6 @@ std::set<std::string> ToSet(const QStringList& list) {
     return set;
 }
 
-mode_t Permissions(const std::string& path) {
-    return static_cast<mode_t>(std::filesystem::status(path).permissions() & std::filesystem::perms::all);
-}
-
 }  // namespace
 
 class ProgramLocationsTest : public QObject {
@@ -44,9 +37,10 @@ class ProgramLocationsTest : public QObject {
 private slots:
     void SettingsStayBesideTheExecutableOnlyWhereTheUserMayWrite_data();
     void SettingsStayBesideTheExecutableOnlyWhereTheUserMayWrite();
+    void OpenStartsAtHomeWhereTheSettingsLiveWithTheUser_data();
+    void OpenStartsAtHomeWhereTheSettingsLiveWithTheUser();
     void HelpIsFoundBesideTheExecutableOrInItsShareDirectory_data();
     void HelpIsFoundBesideTheExecutableOrInItsShareDirectory();
-    void MissingDirectoriesAreMadePrivateAndExistingOnesLeftAlone();
     void TheFirstCloseMakesTheSettingsDirectory();
     void ADirectoryThatCannotBeMadeStillGivesTheSaveError();
 };
@@ -77,6 +71,15 @@ void ProgramLocationsTest::SettingsStayBesideTheExecutableOnlyWhereTheUserMayWri
     QTest::newRow("installed: no XDG_CONFIG_HOME") << "/usr/bin/quenbrix" << QStringList{} << ""
                                                    << "/home/ann"
                                                    << "/home/ann/.config/quenbrix/quenbrix.INI";
+    // Root may write everything: where the program was installed to, that must not count.
+    QTest::newRow("installed, run by root")
+        << "/usr/bin/quenbrix" << QStringList{"/usr/bin/", "/usr/bin/quenbrix.INI"} << ""
+        << "/root"
+        << "/root/.config/quenbrix/quenbrix.INI";
+    QTest::newRow("a copy outside the installed directory, run by root")
+        << "/usr/local/bin/quenbrix" << QStringList{"/usr/local/bin/"} << ""
+        << "/root"
+        << "/usr/local/bin/quenbrix.INI";
     QTest::newRow("a relative XDG_CONFIG_HOME is ignored") << "/usr/bin/quenbrix" << QStringList{} << "cfg"
                                                            << "/home/ann"
                                                            << "/home/ann/.config/quenbrix/quenbrix.INI";
@@ -104,8 +107,41 @@ void ProgramLocationsTest::SettingsStayBesideTheExecutableOnlyWhereTheUserMayWri
     // that root left beside the installed program would make every close fail.
     const PathSet mayWrite{ToSet(writable)};
     const ConfigHome env{xdgConfigHome.toStdString(), home.toStdString()};
-    QCOMPARE(QString::fromStdString(SettingsFilePath(executable.toStdString(), env, mayWrite.Test())),
-             expected);
+    QCOMPARE(
+        QString::fromStdString(SettingsFilePath(executable.toStdString(), "/usr/bin", env, mayWrite.Test())),
+        expected);
+}
+
+void ProgramLocationsTest::OpenStartsAtHomeWhereTheSettingsLiveWithTheUser_data() {
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("settingsFile");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("isHome");
+    QTest::newRow("installed") << "/usr/bin/quenbrix"
+                               << "/home/ann/.config/quenbrix/quenbrix.INI"
+                               << "/home/ann"
+                               << "/home/ann/" << true;
+    QTest::newRow("a portable copy keeps its directory") << "/opt/q/quenbrix"
+                                                         << "/opt/q/quenbrix.INI"
+                                                         << "/home/ann"
+                                                         << "/opt/q/" << false;
+    QTest::newRow("no home to go to") << "/usr/bin/quenbrix"
+                                      << "/cfg/quenbrix/quenbrix.INI"
+                                      << ""
+                                      << "/usr/bin/" << false;
+}
+
+void ProgramLocationsTest::OpenStartsAtHomeWhereTheSettingsLiveWithTheUser() {
+    QFETCH(QString, executable);
+    QFETCH(QString, settingsFile);
+    QFETCH(QString, home);
+    QFETCH(QString, expected);
+    QFETCH(bool, isHome);
+    const DefaultStartDirectory start = StartDirectoryFor(
+        executable.toStdString(), settingsFile.toStdString(), ConfigHome{"/cfg", home.toStdString()});
+    QCOMPARE(QString::fromStdString(start.path), expected);
+    QCOMPARE(start.home, isHome);
 }
 
 void ProgramLocationsTest::HelpIsFoundBesideTheExecutableOrInItsShareDirectory_data() {
@@ -129,32 +165,10 @@ void ProgramLocationsTest::HelpIsFoundBesideTheExecutableOrInItsShareDirectory()
     QCOMPARE(QString::fromStdString(HelpFilePath("/usr/bin/", "QUENBRIX.HLP", exists.Test())), expected);
 }
 
-void ProgramLocationsTest::MissingDirectoriesAreMadePrivateAndExistingOnesLeftAlone() {
-    TempDir dir;
-    std::filesystem::create_directory(dir / "home");
-    std::filesystem::permissions(dir / "home", std::filesystem::perms(0755));
-    const mode_t oldMask = umask(022);
-    const bool made = CreateParentDirectories(dir / "home/.config/quenbrix/quenbrix.INI");
-    umask(oldMask);
-    QVERIFY(made);
-    QCOMPARE(Permissions(dir / "home/.config"), mode_t{0700});
-    QCOMPARE(Permissions(dir / "home/.config/quenbrix"), mode_t{0700});
-    QCOMPARE(Permissions(dir / "home"), mode_t{0755});
-    QVERIFY(!Exists(dir / "home/.config/quenbrix/quenbrix.INI"));
-    QVERIFY(CreateParentDirectories(dir / "home/.config/quenbrix/quenbrix.INI"));
-
-    // A file where a directory must go.
-    WriteFile(dir / "plain", "x");
-    QVERIFY(!CreateParentDirectories(dir / "plain/quenbrix/quenbrix.INI"));
-    QVERIFY(!CreateParentDirectories(dir / "plain/quenbrix.INI"));
-}
-
 void ProgramLocationsTest::TheFirstCloseMakesTheSettingsDirectory() {
     ShellFixture f;
     f.iniFileName = f.dir / "config/quenbrix/quenbrix.INI";
     f.Create();
-    SettingsDirectoryMaker maker(f.iniFileName);
-    f.Form().installEventFilter(&maker);
     f.Show();
     // Nothing is made by starting the program.
     QVERIFY(!Exists(f.dir / "config"));
@@ -169,14 +183,12 @@ void ProgramLocationsTest::ADirectoryThatCannotBeMadeStillGivesTheSaveError() {
     WriteFile(f.dir / "config", "a file where the directory should be");
     f.iniFileName = f.dir / "config/quenbrix/quenbrix.INI";
     f.Create();
-    SettingsDirectoryMaker maker(f.iniFileName);
-    f.Form().installEventFilter(&maker);
     f.Show();
     QVERIFY(!f.Form().close());
     QVERIFY(f.Form().isVisible());
     QCOMPARE(f.dialogs.asked,
              QStringList{QString::fromStdString(
-                 "error: Quenbrix: a UUE Decoder for Windows | "
+                 "error: Quenbrix | "
                  "Unable to write to " +
                  f.iniFileName + ".\n\nClose the window again to quit without saving the settings.")});
 }

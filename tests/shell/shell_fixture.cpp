@@ -21,7 +21,7 @@ Program& ShellFixture::Create(const QStringList& arguments, FileSystem& files) {
 }
 
 Program& ShellFixture::Create(const std::vector<std::string>& arguments, FileSystem& files) {
-    const ShellEnv env{dialogs, clock, files, DefaultIniFileSystem(), helpFile, iniFileName};
+    const ShellEnv env{dialogs, clock, files, DefaultIniFileSystem(), helpFile, iniFileName, startDirectory};
     program = std::make_unique<Program>(env, arguments);
     return *program;
 }

@@ -21,7 +21,9 @@ struct ShellFixture {
     PosixFileSystem disk;
     ScriptedDialogs dialogs;
     FakeClock clock{1'000'000};
-    QString helpFile = QStringLiteral(QUENBRIX_HELP_FILE);
+    std::string helpFile = QUENBRIX_HELP_FILE;
+    // What StartDir's default stands for.
+    DefaultStartDirectory startDirectory{ExecutableDirectory(), false};
     // The settings file; none there at first.
     std::string iniFileName = dir / "quenbrix.INI";
     std::unique_ptr<Program> program;

@@ -23,7 +23,7 @@ QStringList Lines(const std::string& path) {
 class WindowSettingsTest : public QObject {
     Q_OBJECT
 private slots:
-    void NoFileGivesTheDefaultsAndTheCloseWritesAllFourKeys();
+    void NoFileGivesTheDefaultsAndTheCloseWritesEveryKey();
     void StoredPositionPlacesTheWindow_data();
     void StoredPositionPlacesTheWindow();
     void EmptyValueAndLowerCaseDefaultAreDirectories();
@@ -36,17 +36,20 @@ private slots:
     void ASecondCloseQuitsWhenTheSettingsStillCannotBeSaved();
 };
 
-void WindowSettingsTest::NoFileGivesTheDefaultsAndTheCloseWritesAllFourKeys() {
+void WindowSettingsTest::NoFileGivesTheDefaultsAndTheCloseWritesEveryKey() {
     ShellFixture f;
     f.Create();
     QCOMPARE(f.Form().pos(), QPoint(40, 40));
     QCOMPARE(f.program->Settings().StartDir, std::string("Default"));
     QCOMPARE(f.program->Settings().DeCodeToDir, std::string("Default"));
+    QVERIFY(!f.program->Output().KeepLongNames);
+    QCOMPARE(f.program->Output().ExistingFiles, ExistingFileChoice::AskFirst);
     QVERIFY(!Exists(f.iniFileName));
     f.Show();
     QVERIFY(f.Form().close());
-    QCOMPARE(Lines(f.iniFileName), (QStringList{"[Position]", "Top=40", "Left=40", "[Config]",
-                                                "StartDir=Default", "DeCodeToDir=Default"}));
+    QCOMPARE(Lines(f.iniFileName),
+             (QStringList{"[Position]", "Top=40", "Left=40", "[Config]", "StartDir=Default",
+                          "DeCodeToDir=Default", "KeepLongNames=0", "ExistingFiles=Ask"}));
 }
 
 void WindowSettingsTest::StoredPositionPlacesTheWindow_data() {
@@ -55,12 +58,13 @@ void WindowSettingsTest::StoredPositionPlacesTheWindow_data() {
     QTest::newRow("0x20") << "0x20" << 32;
     QTest::newRow("0X20") << "0X20" << 32;
     QTest::newRow("$20") << "$20" << 32;
-    QTest::newRow("above the screen") << "-8" << -8;
+    QTest::newRow("partly above the screen") << "-8" << -8;
     QTest::newRow("leading blanks") << "  7" << 7;
     QTest::newRow("abc") << "abc" << 40;
     QTest::newRow("empty") << "" << 40;
     QTest::newRow("12px") << "12px" << 40;
-    QTest::newRow("lowest 16-bit") << "-32768" << -32768;
+    // Off every screen: moved onto the nearest, the one of the test's platform at 0, 0.
+    QTest::newRow("lowest 16-bit, off the screen") << "-32768" << 0;
     QTest::newRow("beyond 16 bits") << "32768" << 40;
     QTest::newRow("beyond 32 bits") << "4294967336" << 40;
 }
@@ -123,7 +127,8 @@ void WindowSettingsTest::LinesOfOurOwnAndOfTheUserSurviveASave() {
     QVERIFY(f.Form().close());
     QCOMPARE(Lines(f.iniFileName),
              (QStringList{"; written by hand", "[Config]", "StartDir=/home/ann/", "Colour=blue",
-                          "DeCodeToDir=Default", "[Other]", "Key=Value", "[Position]", "Left=12", "Top=34"}));
+                          "DeCodeToDir=Default", "KeepLongNames=0", "ExistingFiles=Ask", "[Other]",
+                          "Key=Value", "[Position]", "Left=12", "Top=34"}));
 }
 
 void WindowSettingsTest::TheFirstDecodeUsesTheLoadedOutputDirectory() {
@@ -139,8 +144,7 @@ void WindowSettingsTest::TheFirstDecodeUsesTheLoadedOutputDirectory() {
 
 // The error box of a close whose save failed.
 QString SaveOnCloseFailed(const std::string& iniFileName) {
-    return QString::fromStdString("error: Quenbrix: a UUE Decoder for Windows | Unable to write to " +
-                                  iniFileName +
+    return QString::fromStdString("error: Quenbrix | Unable to write to " + iniFileName +
                                   ".\n\nClose the window again to quit without saving the settings.");
 }
 
@@ -156,7 +160,7 @@ void WindowSettingsTest::UnwritableFileKeepsTheWindowOpenUntilItCanBeWritten() {
     std::filesystem::remove(f.iniFileName);
     QVERIFY(f.Form().close());
     QVERIFY(!f.Form().isVisible());
-    QCOMPARE(Lines(f.iniFileName).size(), 6);
+    QCOMPARE(Lines(f.iniFileName).size(), 8);
 }
 
 // A file that stays unwritable must not keep the user from quitting: the first close says why it cannot
