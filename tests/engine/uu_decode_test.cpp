@@ -827,24 +827,24 @@ std::vector<std::string> Breakdown(std::int64_t nanos) {
 }
 
 TEST(UUDecode, ReadAndWriteTimesAreTheBlockReadsAndWritesAndTheDecodeTimeIsTheRestButTheUsersAnswers) {
-    // Two members of more than a block each, in an input of several blocks; the first member's name is
+    // Two members of several blocks each, in an input of several reads; the first member's name is
     // taken and the user takes 7 s to confirm another one. The run's own lookups (of the input and of
     // the confirmed name) stand for its own work: the only time that is neither reading, nor writing,
     // nor the user's. A block read or write timed as decoding, or the user's answer counted as any of
     // the three, makes a sum wrong.
     TempDir dir;
-    WriteFile(dir / "in.uue", EncodeMember("a.bin", RandomBytes(50000, 30)) +
-                                  GnuUuencode("b.bin", RandomBytes(70000, 31), true));
+    WriteFile(dir / "in.uue", EncodeMember("a.bin", RandomBytes(600000, 30)) +
+                                  GnuUuencode("b.bin", RandomBytes(1000000, 31), true));
     WriteFile(dir / "a.bin", "taken");
     FakeClock clock;
     SlowUserView view(clock, 0, 7'000'000'000);
     view.record.saveAnswers = {dir / "c.bin"};
     TimedDisk files(clock);
     UUDecode(dir / "in.uue", std::nullopt, DecodeEnv{view, clock, files});
-    EXPECT_EQ(ReadFile(dir / "c.bin"), RandomBytes(50000, 30));
-    EXPECT_EQ(ReadFile(dir / "b.bin"), RandomBytes(70000, 31));
-    ASSERT_GE(files.reads, 5);
-    ASSERT_GE(files.writes, 4);
+    EXPECT_EQ(ReadFile(dir / "c.bin"), RandomBytes(600000, 30));
+    EXPECT_EQ(ReadFile(dir / "b.bin"), RandomBytes(1000000, 31));
+    ASSERT_GE(files.reads, 3);
+    ASSERT_GE(files.writes, 6);
     ASSERT_EQ(files.lookups, 2);
 
     const std::int64_t read = files.reads * TimedDisk::kReadNanos;
