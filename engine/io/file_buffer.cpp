@@ -256,30 +256,22 @@ void TFileBuffer::RequireReading() const {
     }
 }
 
-std::string_view TFileBuffer::ReadLine() {
+std::string_view TFileBuffer::ReadLineFilling() {
     RequireReading();
     if (BufPos == 0 || BufPos > BufCount) {
         FillBuffer();
     }
     const char* const block = Block();
-    std::size_t pos = std::min<std::size_t>(BufPos - 1, BufCount);  // zero-based from here on
-    const std::size_t count = BufCount;
+    const std::size_t pos = std::min<std::size_t>(BufPos - 1, BufCount);  // zero-based
     if (BinaryMode) {
-        const std::size_t take = std::min(kMaxRawChunk, count - pos);
+        const std::size_t take = std::min(kMaxRawChunk, BufCount - pos);
         BufPos = static_cast<std::uint32_t>(pos + take + 1);
         return {block + pos, take};
     }
-    if (EndOfFile) {
-        return {};
+    if (EndOfFile || pos == BufCount) {
+        return {};  // the end, or a block whose one byte was the LF of a raw line's CR LF
     }
-    const std::size_t start = pos;
-    pos += FindLineEnd(block + pos, count - pos);
-    const std::size_t length = std::min(pos - start, kMaxLineLength);
-    while (pos < count && IsLineEnd(block[pos])) {
-        ++pos;
-    }
-    BufPos = static_cast<std::uint32_t>(pos + 1);
-    return {block + start, length};
+    return ReadLine();
 }
 
 std::string_view TFileBuffer::Peek() {

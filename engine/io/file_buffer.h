@@ -28,6 +28,7 @@
 // those four operations take (IoNanos): the decode run's read and write times.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -38,6 +39,7 @@
 #include "io/file_system.h"
 #include "run/clock.h"
 #include "run/decode_view.h"
+#include "simd/byte_scan.h"
 
 namespace quenbrix {
 
@@ -106,8 +108,22 @@ public:
 
     // Read mode, open file only (throws std::logic_error otherwise). Text mode: the next line without its
     // line end, at most 255 bytes. Raw mode: the next chunk of at most 254 bytes, never crossing a block.
-    // The view stays valid until the next call that reads.
-    std::string_view ReadLine();
+    // The view stays valid until the next call that reads. Inline for the decode run's case, once per
+    // input line: a text line of the block at hand.
+    std::string_view ReadLine() {
+        if (BinaryMode || BufPos == 0 || BufPos > BufCount || !IsOpen) {
+            return ReadLineFilling();
+        }
+        const char* const block = Block();
+        const std::size_t start = BufPos - 1;
+        std::size_t pos = start + FindLineEnd(block + start, BufCount - start);
+        const std::size_t length = std::min(pos - start, kMaxLineLength);
+        while (pos < BufCount && (block[pos] == '\r' || block[pos] == '\n')) {
+            ++pos;
+        }
+        BufPos = static_cast<std::uint32_t>(pos + 1);
+        return {block + start, length};
+    }
 
     // The raw view, read mode, open file only (throws std::logic_error otherwise). Peek: the unread bytes
     // of the current logical block; when it is used up, the next one is read first. Empty at the end
@@ -216,6 +232,8 @@ private:
     void ShowFailure(std::string_view text, int error);
     void WriteFailed(int error);
     void RequireReading() const;
+    // ReadLine when the block is used up (or in raw mode): fills it first.
+    std::string_view ReadLineFilling();
     // WriteData of a piece that does not fit (or of text): flushes as it goes.
     void WriteDataFlushing(std::string_view text);
     // Makes the buffer hold at least `want` bytes from the file offset `from` on, or all there are:
