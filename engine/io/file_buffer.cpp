@@ -12,10 +12,6 @@ namespace quenbrix {
 
 namespace {
 
-inline bool IsLineEnd(char c) {
-    return c == '\r' || c == '\n';
-}
-
 // The least room for reading: a block, the byte after it, and as much again for the reads behind it.
 constexpr std::size_t kLeastReadRoom = 2 * BlockSize + 1;
 
@@ -77,7 +73,8 @@ void TFileBuffer::SetMode(FileAccess access, FileContent content) {
     ResetBuffer();
     m_held = 0;
     if (!ReadMode) {
-        Reserve(kWriteBlockSize);
+        // A small file never needs more; a larger one grows the block to kWriteBlockSize (GrowBlock).
+        Reserve(BlockSize);
     }
 }
 
@@ -98,11 +95,26 @@ void TFileBuffer::Reserve(std::size_t capacity) {
     }
     // Not cleared: only the bytes a read or WriteData put there are ever looked at.
     auto data = std::make_unique_for_overwrite<char[]>(capacity);
-    if (m_held > 0) {
-        std::memcpy(data.get(), m_data.get(), m_held);
+    const std::size_t keep = ReadMode ? m_held : BufCount;
+    if (keep > 0) {
+        std::memcpy(data.get(), m_data.get(), keep);
     }
     m_data = std::move(data);
     m_capacity = capacity;
+}
+
+bool TFileBuffer::GrowBlock(std::size_t need) {
+    if (m_capacity < kWriteBlockSize) {
+        Reserve(std::min(kWriteBlockSize, std::max(2 * m_capacity, need)));
+    }
+    return need <= m_capacity;
+}
+
+char* TFileBuffer::MakeRoom(std::size_t count) {
+    if (!GrowBlock(BufCount + count)) {
+        FlushBuffer();
+    }
+    return m_data.get() + BufCount;
 }
 
 void TFileBuffer::OpenFile(const std::string& name) {
@@ -317,7 +329,7 @@ RawLine TFileBuffer::ReadRawLine() {
 
 void TFileBuffer::WriteDataFlushing(std::string_view text) {
     const std::size_t extra = BinaryMode ? 0 : 2;
-    if (BufCount + text.size() + extra > m_capacity) {
+    if (!GrowBlock(BufCount + text.size() + extra)) {
         FlushBuffer();
     }
     if (text.empty()) {

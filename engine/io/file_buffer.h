@@ -162,10 +162,7 @@ public:
     // flushing it first when they do not fit; Wrote then appends the first `used` of them. For a decoder
     // that puts its bytes straight into the block.
     char* Room(std::size_t count) {
-        if (count > m_capacity - BufCount) {
-            FlushBuffer();
-        }
-        return m_data.get() + BufCount;
+        return count <= m_capacity - BufCount ? m_data.get() + BufCount : MakeRoom(count);
     }
     void Wrote(std::size_t used) { BufCount += used; }
 
@@ -236,6 +233,11 @@ private:
     std::string_view ReadLineFilling();
     // WriteData of a piece that does not fit (or of text): flushes as it goes.
     void WriteDataFlushing(std::string_view text);
+    // Write mode: grows the block towards kWriteBlockSize so that it holds `need` bytes; false when it
+    // cannot (the block is full and must go out first).
+    bool GrowBlock(std::size_t need);
+    // Room when the block has too little: grown or flushed.
+    char* MakeRoom(std::size_t count);
     // Makes the buffer hold at least `want` bytes from the file offset `from` on, or all there are:
     // the bytes before `from` are dropped, more are read. Returns the bytes held from `from` on.
     std::size_t Gather(std::int64_t from, std::size_t want);
