@@ -1,6 +1,6 @@
 // Where the time of one data line goes: the line rules on a standard 61-character line, each decoder,
 // the byte scans, a whole file read line by line, and a clock reading; the yEnc block decoders, the CRC-32
-// paths and the XX line decoder.
+// paths and the XX line decoder; the base64 stream, the MIME parser and quoted-printable on blocks of mail.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,11 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "formats/base64/base64_stream.h"
+#include "formats/mime/mime_parser.h"
+#include "formats/mime/transfer_decoding.h"
 #include "formats/uu/group_decoders.h"
 #include "formats/uu/uu_line_rules.h"
 #include "formats/xx/xx_line_rules.h"
@@ -196,6 +200,101 @@ void BM_DecodeRun(benchmark::State& state, bool base64, std::size_t width) {
 BENCHMARK_CAPTURE(BM_DecodeRun, uu, false, 60)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodeRun, base64_60, true, 60)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodeRun, base64_76, true, 76)->Unit(benchmark::kMillisecond);
+// base64 of 4 MiB of random bytes in lines of `width` characters ended by `lineEnd`, decoded as one
+// stream in blocks of 1 MiB, as a run hands them over. Bytes per second of input.
+void BM_Base64Stream(benchmark::State& state, Base64Kernel kernel, Base64Mode mode, std::size_t width,
+                     const char* lineEnd) {
+    if (!KernelAvailable(kernel)) {
+        state.SkipWithError("not supported by this processor");
+        return;
+    }
+    static constexpr std::string_view kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::mt19937 random(3);
+    std::string text;
+    while (text.size() < (4u << 20)) {
+        for (std::size_t i = 0; i < width; ++i) {
+            text += kAlphabet[random() % 64];
+        }
+        text += lineEnd;
+    }
+    LineStops stops;
+    stops.Add("--");
+    Base64Stream stream(mode, kernel);
+    std::vector<char> out(stream.MaxOutput(1u << 20) + 4096);
+    constexpr std::size_t kBlock = 1u << 20;
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < text.size(); at += kBlock) {
+            const auto result = stream.Decode(std::string_view(text).substr(at, kBlock), out.data(), &stops);
+            benchmark::DoNotOptimize(result);
+        }
+        benchmark::DoNotOptimize(stream.Finish(out.data()));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+#define QUENBRIX_BASE64_STREAM(name, kernel)                                                               \
+    BENCHMARK_CAPTURE(BM_Base64Stream, name##_mime_76, kernel, Base64Mode::IgnoreOthers, 76, "\n");        \
+    BENCHMARK_CAPTURE(BM_Base64Stream, name##_mime_76_crlf, kernel, Base64Mode::IgnoreOthers, 76, "\r\n"); \
+    BENCHMARK_CAPTURE(BM_Base64Stream, name##_member_60, kernel, Base64Mode::PassOverLines, 60, "\n")
+QUENBRIX_BASE64_STREAM(plain, Base64Kernel::Plain);
+QUENBRIX_BASE64_STREAM(ssse3, Base64Kernel::Ssse3);
+QUENBRIX_BASE64_STREAM(avx2, Base64Kernel::Avx2);
+QUENBRIX_BASE64_STREAM(avx512, Base64Kernel::Avx512);
+#undef QUENBRIX_BASE64_STREAM
+
+// A message with a 4 MiB base64 attachment in 76-character lines: every line through the MIME parser
+// (what a run pays per line when it does not hand the part's runs of lines to the decoder at once).
+void BM_MimeParserLines(benchmark::State& state) {
+    std::mt19937 random(5);
+    std::string message =
+        "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"=_b\"\n\n--=_b\n"
+        "Content-Type: application/octet-stream; name=\"a.bin\"\nContent-Transfer-Encoding: base64\n\n";
+    static constexpr std::string_view kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    while (message.size() < (4u << 20)) {
+        for (int i = 0; i < 76; ++i) {
+            message += kAlphabet[random() % 64];
+        }
+        message += '\n';
+    }
+    message += "--=_b--\n";
+    for (auto _ : state) {
+        MimeParser parser(InputKind::Message);
+        for (std::size_t at = 0; at < message.size();) {
+            const std::size_t end = message.find('\n', at) + 1;
+            benchmark::DoNotOptimize(parser.Feed(std::string_view(message).substr(at, end - at)));
+            at = end;
+        }
+        benchmark::DoNotOptimize(parser.Finish());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * message.size()));
+}
+BENCHMARK(BM_MimeParserLines);
+
+// 4 MiB of quoted-printable text (mostly plain characters, an escape in every ten, soft line breaks),
+// decoded in 1 MiB blocks.
+void BM_QuotedPrintable(benchmark::State& state) {
+    std::mt19937 random(6);
+    std::string text;
+    while (text.size() < (4u << 20)) {
+        for (int i = 0; i < 75; ++i) {
+            text += random() % 10 == 0 ? std::string("=E9")
+                                       : std::string(1, static_cast<char>('a' + random() % 26));
+        }
+        text += random() % 2 ? "=\n" : "\n";
+    }
+    std::vector<char> out(text.size() + 4096);
+    for (auto _ : state) {
+        QuotedPrintableStream stream;
+        std::size_t written = 0;
+        for (std::size_t at = 0; at < text.size(); at += 1u << 20) {
+            written += stream.Decode(std::string_view(text).substr(at, 1u << 20), out.data());
+        }
+        benchmark::DoNotOptimize(written + stream.Finish(false, out.data()));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_QuotedPrintable);
 
 void BM_SystemClockReading(benchmark::State& state) {
     SystemClock clock;

@@ -40,6 +40,10 @@ void CliView::AppendStatusLine(std::string_view line) {
     m_io.out << line << '\n';
 }
 
+void CliView::MemberWritten(std::string_view path, std::int64_t bytes) {
+    AppendStatusLine(std::string(path) + ": " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes"));
+}
+
 void CliView::SetStatusText(std::string_view text) {
     m_status = text;
     DrawProgress();

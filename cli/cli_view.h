@@ -46,7 +46,8 @@ public:
     void ShowMessage(std::string_view text) override;
     // Written and counted as a message is.
     void ShowNotice(std::string_view text) override { ShowMessage(text); }
-    void MemberWritten(std::string_view /*path*/, std::int64_t /*bytes*/) override {}
+    // A status line: "PATH: N bytes", the path as the member was created.
+    void MemberWritten(std::string_view path, std::int64_t bytes) override;
     void ProcessMessages() override {}
     void RestoreIfMinimised() override {}
 

@@ -251,3 +251,92 @@ write("file_buffer", "views-raw-lines", read_seed(0, 0, 0, b"a\r\nb\n\nc\rd\n\re
 write("file_buffer", "views-crlf-split", read_seed(0, 32767, ord("x"), b"\r\ny\r\n", RAW_LINES))
 write("file_buffer", "views-long-line", read_seed(0, 33000, ord("z"), b"\r\nnext\n", MIXED))
 write("file_buffer", "views-stream", read_seed(32 | 2 << 6, 32767, ord("x"), b"\r\n" * 20, MIXED))
+
+# The base64 stream, MIME headers and quoted-printable, and whole messages and mailboxes (made with
+# Python's email package), with a generator of their own so that the seeds above stay as they are.
+import base64
+import email.policy
+from email.message import EmailMessage
+
+randmime = random.Random(20251225)
+
+
+def mime_bytes(n):
+    return bytes(randmime.getrandbits(8) for _ in range(n))
+
+
+def wrapped(data, width, eol=b"\n"):
+    text = base64.b64encode(data)
+    return b"".join(text[at:at + width] + eol for at in range(0, len(text), width))
+
+
+# Base64 stream: flags (bit 0 member, bit 1 stops, bit 2 into the alphabet, bits 3-5 longest piece as a
+# power of four, bits 6-7 piece seed), then the text.
+MEMBER, STOPS, MAPPED = 1, 2, 4
+for name, flags, text in [
+    ("member-60", MEMBER | 5 << 3, wrapped(mime_bytes(900), 60)),
+    ("mime-76-crlf", STOPS | 4 << 3, wrapped(mime_bytes(2000), 76, b"\r\n") + b"--boundary--\r\n"),
+    ("w57", MEMBER | 3 << 3 | 1 << 6, wrapped(mime_bytes(300), 57)),
+    ("padding", MEMBER | 1 << 3, b"YQ==Yg==\nYWJ=jZGVm\n=\nYQ===\nYQ=\n=Yg\nZm9v\n-- cut --\nZm9v!\n"),
+    ("long-line", MEMBER | 7 << 3, base64.b64encode(mime_bytes(7000)) + b"!" + base64.b64encode(mime_bytes(300)) +
+     b"\nZm9v\n"),
+    ("mapped", MAPPED | STOPS | 2 << 3, mime_bytes(600)),
+    ("mailbox-stops", STOPS | 6 << 3, wrapped(mime_bytes(400), 72) + b"\nFrom someone\n" + wrapped(mime_bytes(50), 4)),
+]:
+    write("base64_stream", name, bytes([flags]) + text)
+
+# MIME headers: two bytes where to cut the data, then lines.
+for name, text in {
+    "content-type": b"Content-Type: multipart/mixed;\n\tboundary=\"=_b (x)\"; charset=utf-8\nMIME-Version: 1.0\n",
+    "names": b"Content-Disposition: attachment;\n filename*0*=UTF-8''%E2%82%AC-;\n filename*1=\"two\";\n"
+             b" filename*2*=%2Dthree\nContent-Type: application/octet-stream; name=\"=?UTF-8?B?4oKsLnR4dA==?=\"\n",
+    "encoded-words": b"Subject: =?ISO-8859-1?Q?Gr=FC=DFe?= =?UTF-8?B?4oI=?= =?UTF-8?B?rA==?= =?x?q?a b?= =?x?Z?",
+    "quoted-printable": b"caf=C3=A9 =3D 100%\ttab=\r\nsoft  \nbad =ZZ =4\n=\n \t\n",
+    "escapes": b"Content-Disposition: attachment; filename=\"a \\\"b\\\" \\\\c\" (comment (nested)) ; x",
+}.items():
+    write("mime_header", name, b"\x00\x17" + text)
+
+# Messages and mailboxes: flags (bit 0 mailbox, bits 1-2 block size), then the input.
+inner = EmailMessage()
+inner["Subject"] = "inner"
+inner.set_content("forwarded\n")
+inner.add_attachment(mime_bytes(200), maintype="application", subtype="octet-stream", filename="inner.bin")
+outer = EmailMessage()
+outer["Subject"] = "Gr\u00fc\u00dfe"
+outer.set_content("text " * 30 + "\n", cte="quoted-printable")
+outer.add_alternative("<p>html</p>\n", subtype="html")
+outer.add_attachment(mime_bytes(300), maintype="image", subtype="png", disposition="inline")
+outer.add_attachment(mime_bytes(500), maintype="application", subtype="pdf", filename="\u20ac report.pdf")
+outer.add_attachment(inner)
+outer.add_attachment("notes\n", filename="notes.txt")
+nested_message = outer.as_bytes(policy=email.policy.default)
+write("mime_parser", "nested", bytes([0]) + nested_message)
+write("mime_parser", "nested-crlf", bytes([2]) + outer.as_bytes(policy=email.policy.SMTP))
+write("mime_parser", "truncated", bytes([4]) + nested_message[:len(nested_message) * 2 // 3])
+mutated = (b"MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=m\n\n--m\n\nfirst\n--mX\n\n"
+           b"--m\nContent-Type: multipart/alternative; boundary=inner\n\n--inner\nContent-Type: text/plain\n"
+           b"no blank line\n--inner\nContent-Type: application/octet-stream; name=open.bin\n"
+           b"Content-Transfer-Encoding: base64\n\nYWJj\n--m  \nContent-Transfer-Encoding: quoted-printable\n\n"
+           b"a=\nb=41\n--m-\ntrailing\n")
+write("mime_parser", "mutated", bytes([6]) + mutated)
+digest = (b"Content-Type: multipart/digest; boundary=d\n\n--d\n\nSubject: one\n\nitem\n"
+          b"--d\nContent-Type: message/rfc822\n\nContent-Type: multipart/mixed; boundary=x\n\n--x\n"
+          b"Content-Type: application/zip; name=z.zip\nContent-Transfer-Encoding: base64\n\nUEsFBg==\n--x--\n--d--\n")
+write("mime_parser", "digest", bytes([0]) + digest)
+deep = b"MIME-Version: 1.0\n" + b"".join(b"Content-Type: multipart/mixed; boundary=%d\n\n--%d\n" % (i, i)
+                                       for i in range(40)) + b"Content-Type: image/png\n\nx\n"
+write("mime_parser", "deep", bytes([2]) + deep)
+mailbox = b""
+for number in range(4):
+    message = EmailMessage()
+    message["Subject"] = f"m{number}"
+    message.set_content(f"body {number}\nFrom inside\n")
+    message.add_attachment(mime_bytes(80), maintype="application", subtype="octet-stream", filename=f"m{number}.bin")
+    raw = message.as_bytes(policy=email.policy.default).replace(b"\nFrom ", b"\n>From ")
+    mailbox += b"From sender Mon Jan  1 00:00:00 2024\n" + raw + b"\n"
+write("mime_parser", "mailbox", bytes([1]) + mailbox + b"From last\nSubject: no MIME\n\n>>From quoted\n")
+write("mime_parser", "names", bytes([4]) + b"Content-Type: multipart/mixed; boundary=n\n\n" + b"".join(
+    b"--n\nContent-Disposition: " + d + b"\nContent-Transfer-Encoding: base64\n\nYWJj\n" for d in [
+        b"attachment; filename*=UTF-8''%E2%82%AC%20a.txt", b"attachment; filename=\"../../etc/passwd\"",
+        b"attachment; filename*=UTF-8''ctl%01%1B%00.txt", b"attachment; filename=\"=?UTF-8?Q?two_?= =?UTF-8?Q?w?=\"",
+        b"attachment", b"inline; filename=" + b"n" * 10000]) + b"--n--\n")

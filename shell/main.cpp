@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialogs/widget_dialog_host.h"
+#include "platform/desktop.h"
 #include "platform/executable_paths.h"
 #include "platform/program.h"
 #include "platform/program_locations.h"
@@ -51,9 +52,15 @@ int main(int argc, char** argv) {
     const std::string& settingsFile = files.settingsFile;
     quenbrix::WidgetDialogHost dialogs;
     quenbrix::SystemClock clock;
-    const quenbrix::ShellEnv env{
-        dialogs,        clock,        quenbrix::DefaultFileSystem(), quenbrix::DefaultIniFileSystem(),
-        files.helpFile, settingsFile, files.startDirectory};
+    quenbrix::SystemDesktop desktop;
+    const quenbrix::ShellEnv env{dialogs,
+                                 clock,
+                                 quenbrix::DefaultFileSystem(),
+                                 quenbrix::DefaultIniFileSystem(),
+                                 desktop,
+                                 files.helpFile,
+                                 settingsFile,
+                                 files.startDirectory};
     // The names as the bytes they are, not as QApplication::arguments(), whose texts lose every byte that
     // is not UTF-8. QApplication has taken its own options out of argv by now.
     quenbrix::Program program(env, std::vector<std::string>(argv + 1, argv + argc));

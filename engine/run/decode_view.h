@@ -6,8 +6,22 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quenbrix {
+
+// What the user decided about a member whose output name is taken.
+struct ExistingFileAnswer {
+    enum class Action {
+        Skip,     // the entry is kept and the member's data passed over
+        Replace,  // the entry is removed for the member
+        Rename,   // the member goes to the free numbered name it was offered
+        SaveAs,   // the member goes to `name`
+    };
+    Action action = Action::Skip;
+    // For SaveAs: the confirmed full file name; an empty name skips.
+    std::string name;
+};
 
 class DecodeView {
 public:
@@ -40,6 +54,19 @@ public:
     // Asks the user for another name because `proposal` already exists. `filter` holds label and pattern
     // pairs joined by "|". Returns the confirmed full file name, or nothing when the user refused.
     virtual std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) = 0;
+
+    // Asks what to do because `path` already exists: skip the member, replace the entry, write the
+    // member under `renamed` (the free numbered name), or save it under a name the user picks (`filter`
+    // as for AskSaveName). A view that can only ask for another name keeps this one: a confirmed name
+    // saves under it, a refusal skips.
+    virtual ExistingFileAnswer AskExistingFile(std::string_view filter, std::string_view path,
+                                               std::string_view /*renamed*/) {
+        std::optional<std::string> name = AskSaveName(filter, path);
+        if (!name) {
+            return {};
+        }
+        return {ExistingFileAnswer::Action::SaveAs, std::move(*name)};
+    }
 
     // Shows a message with one OK button and returns once the user has closed it.
     virtual void ShowMessage(std::string_view text) = 0;

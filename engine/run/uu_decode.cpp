@@ -78,9 +78,10 @@ private:
         m_env.view.ShowMessage(text);
         m_viewTime += Since(then);
     }
-    std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) {
+    ExistingFileAnswer AskExistingFile(std::string_view filter, std::string_view path,
+                                       std::string_view renamed) {
         const std::int64_t then = Now();
-        std::optional<std::string> answer = m_env.view.AskSaveName(filter, proposal);
+        ExistingFileAnswer answer = m_env.view.AskExistingFile(filter, path, renamed);
         m_viewTime += Since(then);
         return answer;
     }
@@ -218,8 +219,9 @@ private:
         // The create tells whether the name is taken (it never opens what stands there), so no lookup
         // comes first: in a large directory that lookup costs about as much as the create itself.
         bool taken = false;
+        ExistingOutput policy = m_options.existing;
         for (;;) {
-            if (taken && !Resolve(name, path)) {
+            if (taken && !Resolve(name, path, policy)) {
                 // Keep the entry and pass over this member's data.
                 ++m_result.membersSkipped;
                 m_env.view.SetStatusText("Skipping: " + FileNamePart(path));
@@ -239,8 +241,8 @@ private:
 
     // Decides about the entry at `path` as the options say: true to create the member at `path`, which
     // it may have changed; false to skip the member.
-    bool Resolve(const std::string& name, std::string& path) {
-        switch (m_options.existing) {
+    bool Resolve(const std::string& name, std::string& path, ExistingOutput& policy) {
+        switch (policy) {
             case ExistingOutput::Rename:
                 NextNumberedName(name, path);
                 return true;
@@ -256,19 +258,36 @@ private:
             case ExistingOutput::Ask:
                 break;
         }
-        return AskForName(path);
+        return AskUser(name, path, policy);
     }
 
-    // The user's answer decides; the entry at a confirmed name is removed for the create.
-    bool AskForName(std::string& path) {
+    // The user's answer decides; the entry at a confirmed name is removed for the create. A replace or
+    // rename goes on for this member should the create find its new name taken as well.
+    bool AskUser(const std::string& name, std::string& path, ExistingOutput& policy) {
         const std::string filter = " | *" + ExtensionPart(path) + "|All Files | *.*";
-        std::optional<std::string> chosen = AskSaveName(filter, path);
-        if (!chosen || chosen->empty()) {
-            m_env.view.ShowNotice(KeptEntryMessage(path));
-            return false;
+        int number = 0;
+        std::string renamed = FreeNumberedName(name, number);
+        ExistingFileAnswer answer = AskExistingFile(filter, path, renamed);
+        switch (answer.action) {
+            case ExistingFileAnswer::Action::Replace:
+                policy = ExistingOutput::Replace;
+                return RemoveEntry(path);
+            case ExistingFileAnswer::Action::Rename:
+                policy = ExistingOutput::Rename;
+                m_batch.NextNumber(m_destination + name) = number + 1;
+                path = std::move(renamed);
+                return true;
+            case ExistingFileAnswer::Action::SaveAs:
+                if (answer.name.empty()) {
+                    break;
+                }
+                path = std::move(answer.name);
+                return m_env.files.Lookup(path, false) == EntryKind::None || RemoveEntry(path);
+            case ExistingFileAnswer::Action::Skip:
+                break;
         }
-        path = std::move(*chosen);
-        return m_env.files.Lookup(path, false) == EntryKind::None || RemoveEntry(path);
+        m_env.view.ShowNotice(KeptEntryMessage(path));
+        return false;
     }
 
     // The numbered name to try next for the member file name `name`. The batch remembers the number
@@ -278,6 +297,18 @@ private:
         int& next = m_batch.NextNumber(m_destination + name);
         path = m_destination + NumberedName(name, next, m_options.longNames);
         ++next;
+    }
+
+    // The first numbered name for `name`, from the batch's next number on, that nothing stands at: what
+    // the question offers for a rename, looked up since the user is shown it. `number` is its number.
+    std::string FreeNumberedName(const std::string& name, int& number) {
+        number = m_batch.NextNumber(m_destination + name);
+        for (;; ++number) {
+            std::string path = m_destination + NumberedName(name, number, m_options.longNames);
+            if (m_env.files.Lookup(path, false) == EntryKind::None) {
+                return path;
+            }
+        }
     }
 
     // The input that the entry at `path` (not followed if it is a link) is, or nothing.
@@ -306,6 +337,9 @@ private:
         const std::int64_t elapsed = Since(m_start);
         const std::int64_t readTime = m_input.IoNanos();
         const std::int64_t writeTime = m_output.IoNanos();
+        // A member cut off by the end of the input is closed here, so that the view hears of every file
+        // written before the statistics; the figures above are the run's up to its closing block.
+        CloseOutput(false);
         view.AppendStatusLine("Finish Time: " + FormatLongTime(m_env.clock.LocalTimeOfDay()));
         view.AppendStatusLine("Application Elapsed: ");
         Status_Time(view, elapsed);
@@ -315,7 +349,6 @@ private:
         Status_Time(view, writeTime);
         view.AppendStatusLine("Decode Time Elapsed: ");
         Status_Time(view, std::max<std::int64_t>(0, elapsed - readTime - writeTime - m_viewTime));
-        CloseOutput(false);
         m_input.CloseFile();
         if (m_result.inputRead && m_result.membersBegun == 0 && !m_result.stopped) {
             view.ShowNotice("No member found in " + m_fileName + ".");

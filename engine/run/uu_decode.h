@@ -36,9 +36,10 @@ struct DecodeEnv {
 // inputs (the run's own, or one of its batch's: the same file under any name, a hard link included) is
 // never replaced: the member is skipped with a message that names the entry and the input.
 enum class ExistingOutput {
-    // The view's save question decides: a confirmed name replaces whatever stands there, a refusal
-    // skips the member and keeps the entry. A confirmed name whose entry cannot be removed (a
-    // directory among them) is kept: the member is skipped with a message and the run goes on.
+    // The view's question (AskExistingFile) decides: skip, replace, rename, or a confirmed name, which
+    // replaces whatever stands there; a refusal skips the member and keeps the entry. A confirmed name
+    // whose entry cannot be removed (a directory among them) is kept: the member is skipped with a
+    // message and the run goes on.
     Ask,
     // The member is skipped and the entry kept, without a question; a notice names the entry.
     Skip,

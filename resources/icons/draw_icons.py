@@ -24,6 +24,7 @@ PALETTE = {
     "b": (128, 64, 0),
     "B": (0, 0, 128),
     "m": (255, 0, 255),
+    "r": (208, 0, 0),
 }
 
 # An opened yellow folder: the darker back panel behind a bright front flap that leans forward.
@@ -72,6 +73,30 @@ EXIT_DOOR = """
 ...bbkwwwwwwwwk.....
 ....bkccccccccc.....
 .....kkkkkkkkkkkk...
+"""
+
+# A red stop sign: an octagon with a white bar across it.
+STOP_SIGN = """
+....................
+......kkkkkkkk......
+.....krrrrrrrrk.....
+....krrrrrrrrrrk....
+...krrrrrrrrrrrrk...
+..krrrrrrrrrrrrrrk..
+.krrrrrrrrrrrrrrrrk.
+.krrrrrrrrrrrrrrrrk.
+.krrwwwwwwwwwwwwrrk.
+.krrwwwwwwwwwwwwrrk.
+.krrwwwwwwwwwwwwrrk.
+.krrrrrrrrrrrrrrrrk.
+.krrrrrrrrrrrrrrrrk.
+..krrrrrrrrrrrrrrk..
+...krrrrrrrrrrrrk...
+....krrrrrrrrrrk....
+.....krrrrrrrrk.....
+......kkkkkkkk......
+....................
+....................
 """
 
 
@@ -169,7 +194,7 @@ def program_icon(size):
 
 
 def main():
-    for name, art in (("open", OPEN_FOLDER), ("exit", EXIT_DOOR)):
+    for name, art in (("open", OPEN_FOLDER), ("exit", EXIT_DOOR), ("stop", STOP_SIGN)):
         pixels = grid_pixels(art)
         write_png(os.path.join(HERE, name + ".png"), pixels)
         write_png(os.path.join(HERE, name + "-disabled.png"), greyed(pixels))

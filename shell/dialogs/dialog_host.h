@@ -7,9 +7,19 @@
 #include <QUrl>
 #include <optional>
 
+#include "run/decode_view.h"
+
 class QDialog;
+class QWidget;
 
 namespace quenbrix {
+
+// The user's answer to the question about an output file that exists.
+struct ExistingFileReply {
+    ExistingFileAnswer::Action action = ExistingFileAnswer::Action::Skip;
+    // "Do the same for the rest of this batch" was ticked.
+    bool forTheRest = false;
+};
 
 class DialogHost {
 public:
@@ -23,6 +33,14 @@ public:
     // "%E9"), where a text path cannot; whether they survive depends on the dialog that Qt shows.
     virtual std::optional<QUrl> AskSaveName(const QString& title, const QString& filter,
                                             const QString& proposal) = 0;
+
+    // Asks what to do with a member whose output file exists: Replace, Rename (to `renamed`), Skip or
+    // Save as..., and whether to do the same for the rest of the batch. `text` names the file ("NAME
+    // exists."), `detail` says where it is. Closing the question skips. Unlike the message boxes it
+    // stands over `over`, the window that asks, when one is given.
+    virtual ExistingFileReply AskExistingFile(const QString& caption, const QString& text,
+                                              const QString& detail, const QString& renamed,
+                                              QWidget* over) = 0;
 
     // Asks for one or more existing files, starting in `directory`; `filter` as for AskSaveName.
     // Returns the files as file URLs in the dialog's order, or an empty list when the user cancelled.

@@ -1,8 +1,10 @@
 #include "dialogs/widget_dialog_host.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace quenbrix {
 
@@ -58,6 +60,42 @@ std::optional<QUrl> WidgetDialogHost::AskSaveName(const QString& title, const QS
         return std::nullopt;
     }
     return dialog.selectedUrls().constFirst();
+}
+
+ExistingFileReply WidgetDialogHost::AskExistingFile(const QString& caption, const QString& text,
+                                                    const QString& detail, const QString& renamed,
+                                                    QWidget* over) {
+    using Action = ExistingFileAnswer::Action;
+    // Over the window whose batch asks, not in the middle of the screen: the question is about what
+    // that window is doing.
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, over);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(detail);
+    box.setObjectName(QStringLiteral("ExistingFileQuestion"));
+    // Plain text: the names come from the input and must not be read as markup or access keys.
+    QString renameText = renamed;
+    renameText.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    const std::pair<QPushButton*, Action> buttons[] = {
+        {box.addButton(QStringLiteral("&Replace"), QMessageBox::DestructiveRole), Action::Replace},
+        {box.addButton(QStringLiteral("Re&name (%1)").arg(renameText), QMessageBox::AcceptRole),
+         Action::Rename},
+        {box.addButton(QStringLiteral("&Skip"), QMessageBox::RejectRole), Action::Skip},
+        {box.addButton(QStringLiteral("Save &as..."), QMessageBox::ActionRole), Action::SaveAs},
+    };
+    // Renaming loses nothing, so Enter does it; Escape and the window's close skip.
+    box.setDefaultButton(buttons[1].first);
+    box.setEscapeButton(buttons[2].first);
+    auto* rest = new QCheckBox(QStringLiteral("&Do the same for the rest of this batch"));
+    box.setCheckBox(rest);
+    box.exec();
+    ExistingFileReply reply;
+    for (const auto& [button, action] : buttons) {
+        if (box.clickedButton() == button) {
+            reply.action = action;
+        }
+    }
+    reply.forTheRest = rest->isChecked();
+    return reply;
 }
 
 QList<QUrl> WidgetDialogHost::AskOpenFiles(const QString& directory, const QString& filter) {

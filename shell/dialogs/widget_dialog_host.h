@@ -15,6 +15,8 @@ class WidgetDialogHost final : public DialogHost {
 public:
     std::optional<QUrl> AskSaveName(const QString& title, const QString& filter,
                                     const QString& proposal) override;
+    ExistingFileReply AskExistingFile(const QString& caption, const QString& text, const QString& detail,
+                                      const QString& renamed, QWidget* over) override;
     QList<QUrl> AskOpenFiles(const QString& directory, const QString& filter) override;
     void ShowMessage(const QString& caption, const QString& text) override;
     void ShowError(const QString& caption, const QString& text) override;

@@ -10,9 +10,12 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QUrl>
 #include <cstdlib>
 #include <exception>
@@ -21,9 +24,12 @@
 #include "dialogs/help_viewer.h"
 #include "dialogs/outer_size.h"
 #include "dialogs/place_beside.h"
+#include "dialogs/results_view.h"
+#include "io/path_parts.h"
 #include "main_window/empty_list_hint.h"
 #include "main_window/expand_directories.h"
 #include "main_window/gauge.h"
+#include "main_window/lines_fit_width.h"
 #include "main_window/newest_item_in_view.h"
 #include "main_window/outline.h"
 #include "main_window/progress_display.h"
@@ -59,6 +65,7 @@ std::string AbsoluteFileName(std::string_view name) {
 
 // Hints in the "short|long" form: the short part is the tooltip, the long part goes to the status bar.
 constexpr char kOpenBtnHint[] = "Open|";
+constexpr char kStopBtnHint[] = "Stop|";
 constexpr char kExitBtnHint[] = "Exit|";
 
 QString ShortHint(const QString& hint) {
@@ -122,14 +129,24 @@ TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, Outpu
     // The separator of the File menu, named like every other part of the menu.
     m_ui->FileMenu->insertSeparator(m_ui->ExitItem)->setObjectName(QStringLiteral("N1"));
     m_ui->OpenBtn->setIcon(Glyph(QStringLiteral("open")));
+    m_ui->StopBtn->setIcon(Glyph(QStringLiteral("stop")));
     m_ui->ExitBtn->setIcon(Glyph(QStringLiteral("exit")));
     m_ui->OpenBtn->setToolTip(ShortHint(kOpenBtnHint));
     m_ui->OpenBtn->setStatusTip(LongHint(kOpenBtnHint));
+    m_ui->StopBtn->setToolTip(ShortHint(kStopBtnHint));
+    m_ui->StopBtn->setStatusTip(LongHint(kStopBtnHint));
     m_ui->ExitBtn->setToolTip(ShortHint(kExitBtnHint));
     m_ui->ExitBtn->setStatusTip(LongHint(kExitBtnHint));
 
     connect(m_ui->OpenItem, &QAction::triggered, this, &TUUeAppForm::OpenItemClick);
     connect(m_ui->OpenBtn, &QToolButton::clicked, this, &TUUeAppForm::OpenItemClick);
+    connect(m_ui->StopItem, &QAction::triggered, this, &TUUeAppForm::StopItemClick);
+    connect(m_ui->StopBtn, &QToolButton::clicked, this, &TUUeAppForm::StopItemClick);
+    connect(m_ui->ResultsItem, &QAction::triggered, this, &TUUeAppForm::ResultsItemClick);
+    auto* remove =
+        new QShortcut(QKeySequence::Delete, m_ui->Lb_FilestoProcess, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, &TUUeAppForm::RemoveQueuedClick);
+    SetDecodingCommands(false);
     connect(m_ui->PReferences1, &QAction::triggered, this, &TUUeAppForm::Preferences1Click);
     connect(m_ui->ExitItem, &QAction::triggered, this, &TUUeAppForm::ExitItemClick);
     connect(m_ui->ExitBtn, &QToolButton::clicked, this, &TUUeAppForm::ExitItemClick);
@@ -139,6 +156,20 @@ TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, Outpu
     m_progress =
         std::make_unique<ProgressDisplay>(*m_ui->GaugeProcess, *m_ui->lb_elapsed, *m_ui->lb_estimated);
     m_help = new HelpViewer(m_env.helpFile, this);
+    m_resultsView = new ResultsView(m_env.desktop, this);
+    // At the status bar's right end, where the summary of a batch does not reach.
+    m_resultsLink = new QLabel(QStringLiteral("<a href=\"results\">Results...</a>"), m_ui->StatusBar);
+    m_resultsLink->setObjectName(QStringLiteral("ResultsLink"));
+    m_resultsLink->setAccessibleName(QStringLiteral("Results"));
+    m_resultsLink->setTextFormat(Qt::RichText);
+    m_resultsLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    m_resultsLink->setFont(m_ui->StatusBar->font());
+    m_resultsLink->adjustSize();
+    m_resultsLink->hide();
+    connect(m_resultsLink, &QLabel::linkActivated, this, &TUUeAppForm::ResultsItemClick);
+    FitLinesToWidth(*m_ui->lb_Status);
+    // The warning sign of a problem's line fits the line's height.
+    m_ui->lb_Status->setIconSize(QSize(12, 12));
     // Which list the keys act on, and where dragged files will go.
     for (QWidget* list : std::initializer_list<QWidget*>{m_ui->Lb_FilestoProcess, m_ui->lb_Status}) {
         new Outline(*list, Outline::Shows::WhileFocused, 2, false);
@@ -194,9 +225,23 @@ void TUUeAppForm::SaveSettings() {
 // ---- DecodeView ----
 
 void TUUeAppForm::AppendStatusLine(std::string_view line) {
+    AddStatusLine(ShownText(line), LineKind::Plain);
+}
+
+void TUUeAppForm::AddStatusLine(const QString& text, LineKind kind) {
     // The statistics follow the last progress step: the gauge must not lag behind them.
     m_progress->Show();
-    m_ui->lb_Status->addItem(ShownText(line));
+    auto* item = new QListWidgetItem(text);
+    // The list is narrow: the whole line is a tooltip away.
+    item->setToolTip(text);
+    if (kind == LineKind::Input) {
+        QFont bold = m_ui->lb_Status->font();
+        bold.setBold(true);
+        item->setFont(bold);
+    } else if (kind == LineKind::Problem) {
+        item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    }
+    m_ui->lb_Status->addItem(item);
 }
 
 void TUUeAppForm::SetStatusText(std::string_view text) {
@@ -239,13 +284,51 @@ std::optional<std::string> TUUeAppForm::AskSaveName(std::string_view filter, std
     return KeepShownBytes(NameFromFileUrl(*chosen), shown);
 }
 
+ExistingFileAnswer TUUeAppForm::AskExistingFile(std::string_view filter, std::string_view path,
+                                                std::string_view renamed) {
+    using Action = ExistingFileAnswer::Action;
+    m_progress->Show();
+    const std::string shown = AbsoluteFileName(path);
+    for (;;) {
+        const bool asked = !m_existingForTheBatch;
+        const ExistingFileReply reply =
+            asked ? m_env.dialogs.AskExistingFile(
+                        QString::fromUtf8(kProgramTitle), ShownText(FileNamePart(shown)) + " exists.",
+                        "In " + ShownText(DirectoryPart(shown)), ShownText(FileNamePart(renamed)), this)
+                  : ExistingFileReply{*m_existingForTheBatch, true};
+        ExistingFileAnswer answer{reply.action, {}};
+        if (reply.action == Action::SaveAs) {
+            std::optional<std::string> name = AskSaveName(filter, path);
+            if (!name) {
+                if (asked) {
+                    continue;  // back to the question, which offers Skip
+                }
+                return {};
+            }
+            answer.name = std::move(*name);
+        }
+        if (reply.forTheRest) {
+            m_existingForTheBatch = reply.action;
+        }
+        return answer;
+    }
+}
+
 void TUUeAppForm::ShowMessage(std::string_view text) {
     m_progress->Show();
+    m_results.AddProblem(std::string(text));
+    AddStatusLine(ShownText(text), LineKind::Problem);
     m_env.dialogs.ShowMessage(ExecutableFileName(), ShownText(text));
 }
 
 void TUUeAppForm::ShowNotice(std::string_view text) {
-    AppendStatusLine(text);
+    m_results.AddProblem(std::string(text));
+    AddStatusLine(ShownText(text), LineKind::Problem);
+}
+
+void TUUeAppForm::MemberWritten(std::string_view path, std::int64_t bytes) {
+    // Made whole now, while the current directory is the one the run wrote against.
+    m_results.AddFile(AbsoluteFileName(path), bytes);
 }
 
 void TUUeAppForm::ProcessMessages() {
@@ -265,9 +348,18 @@ void TUUeAppForm::RestoreIfMinimised() {
 void TUUeAppForm::UUDecode(const std::string& fileName) {
     const std::optional<std::string> outputDir =
         m_settings.DecodesBesideInput() ? std::nullopt : std::optional<std::string>(m_settings.DeCodeToDir);
+    m_results.BeginInput(fileName);
+    AddStatusLine(ShownText(kInputLinePrefix + fileName), LineKind::Input);
     // Qualified: inside the window its own UUDecode, which hands the engine one queued file, hides it.
     quenbrix::UUDecode(fileName, outputDir, DecodeEnv{*this, m_env.clock, m_env.files, &m_batch},
                        RunOptions(m_output));
+    const InputResult& done = m_results.Inputs().back();
+    ShowStatusText(
+        ShownText(FileNamePart(fileName)) + ": " +
+        ResultsSummary(static_cast<int>(done.files.size()), static_cast<int>(done.problems.size())));
+    if (m_resultsView->isVisible()) {
+        m_resultsView->SetResults(m_results);
+    }
 }
 
 // ---- commands ----
@@ -291,6 +383,23 @@ void TUUeAppForm::OpenItemClick() {
     });
 }
 
+void TUUeAppForm::StopItemClick() {
+    if (m_decoding) {
+        m_stopRequested = true;
+    }
+}
+
+void TUUeAppForm::RemoveQueuedClick() {
+    // The file being decoded is the first one; the run holds it open.
+    const int first = m_decoding ? 1 : 0;
+    QListWidget* queue = m_ui->Lb_FilestoProcess;
+    for (int row = queue->count() - 1; row >= first; --row) {
+        if (queue->item(row)->isSelected()) {
+            delete queue->takeItem(row);
+        }
+    }
+}
+
 void TUUeAppForm::Preferences1Click() {
     Guarded([this] {
         if (m_optionsDialog != nullptr) {
@@ -301,6 +410,13 @@ void TUUeAppForm::Preferences1Click() {
 
 void TUUeAppForm::ExitItemClick() {
     close();
+}
+
+void TUUeAppForm::ResultsItemClick() {
+    Guarded([this] {
+        m_resultsView->SetResults(m_results);
+        m_resultsView->ShowBeside();
+    });
 }
 
 void TUUeAppForm::Contents1Click() {
@@ -330,22 +446,35 @@ void TUUeAppForm::WMDecodeList() {
         return;
     }
     m_decoding = true;
+    m_stopRequested = false;
     // A nested batch would decode again the very file that this one is still writing.
-    SetOpenEnabled(false);
+    SetDecodingCommands(true);
+    m_resultsLink->hide();
     Guarded([this] {
         m_ui->lb_Status->clear();
+        m_results.Clear();
+        m_existingForTheBatch.reset();
         for (int row = 0; row < m_ui->Lb_FilestoProcess->count(); ++row) {
             m_batch.AddInput(QueuedName(row));
         }
-        while (m_ui->Lb_FilestoProcess->count() > 0) {
+        while (m_ui->Lb_FilestoProcess->count() > 0 && !m_stopRequested) {
             UUDecode(QueuedName(0));
             delete m_ui->Lb_FilestoProcess->takeItem(0);
         }
     });
     m_batch = DecodeBatch();
     m_progress->Show();  // what the last run left, even one that an error cut short
-    SetOpenEnabled(true);
+    if (!m_results.Empty()) {
+        const QString summary = ResultsSummary(m_results.FileCount(), m_results.ProblemCount());
+        ShowStatusText(m_stopRequested ? QStringLiteral("Stopped: ") + summary : summary);
+        m_resultsLink->show();
+    }
+    if (m_resultsView->isVisible()) {
+        m_resultsView->SetResults(m_results);
+    }
+    SetDecodingCommands(false);
     m_decoding = false;
+    m_stopRequested = false;
     if (m_closing == Closing::AfterBatch) {
         m_closing = Closing::Now;
         close();
@@ -453,6 +582,7 @@ void TUUeAppForm::closeEvent(QCloseEvent* event) {
         }
     }
     m_help->close();
+    m_resultsView->close();
     event->accept();
 }
 
@@ -499,6 +629,8 @@ void TUUeAppForm::LayOut() {
     m_ui->SpeedPanel->setGeometry(0, 0, client.width(), m_ui->SpeedPanel->height());
     const int barHeight = m_ui->StatusBar->height();
     m_ui->StatusBar->setGeometry(0, client.height() - barHeight, client.width(), barHeight);
+    m_resultsLink->move(client.width() - m_resultsLink->width() - 6,
+                        (barHeight - m_resultsLink->height()) / 2);
 
     const QSize added = (frameGeometry().size() - m_defaultOuter).expandedTo(QSize(0, 0));
     const QRect queue = m_laidOut.value(m_ui->Lb_FilestoProcess);
@@ -529,9 +661,11 @@ void TUUeAppForm::KeepOnAScreen() {
     move(OntoScreens(frameGeometry(), screens));
 }
 
-void TUUeAppForm::SetOpenEnabled(bool enabled) {
-    m_ui->OpenItem->setEnabled(enabled);
-    m_ui->OpenBtn->setEnabled(enabled);
+void TUUeAppForm::SetDecodingCommands(bool decoding) {
+    m_ui->OpenItem->setEnabled(!decoding);
+    m_ui->OpenBtn->setEnabled(!decoding);
+    m_ui->StopItem->setEnabled(decoding);
+    m_ui->StopBtn->setEnabled(decoding);
 }
 
 void TUUeAppForm::Guarded(const std::function<void()>& handler) {

@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@
 #include "directory_settings.h"
 #include "ini_file.h"
 #include "io/file_system.h"
+#include "main_window/batch_results.h"
 #include "main_window/frame_pacer.h"
+#include "platform/desktop.h"
 #include "platform/executable_paths.h"
 #include "platform/program_locations.h"
 #include "run/clock.h"
@@ -28,6 +31,7 @@
 namespace Ui {
 class UUeAppForm;
 }
+class QLabel;
 class QMimeData;
 
 namespace quenbrix {
@@ -35,6 +39,7 @@ namespace quenbrix {
 class HelpViewer;
 class Outline;
 class ProgressDisplay;
+class ResultsView;
 
 // The program's help file, looked up beside the executable.
 inline constexpr char kHelpFileName[] = "QUENBRIX.HLP";
@@ -46,6 +51,8 @@ struct ShellEnv {
     FileSystem& files;
     // What the settings file is read and written through.
     IniFileSystem& iniFiles;
+    // Where the results view's Open File and Open Folder go.
+    Desktop& desktop;
     // The help file, as the bytes that name it; a name without a "/" is looked up beside the
     // executable.
     std::string helpFile = kHelpFileName;
@@ -65,6 +72,8 @@ inline constexpr char kOpenFilter[] =
     "|All files (*)|*";
 // What the empty queue shows.
 inline constexpr char kEmptyQueueHint[] = "Drop uuencoded files here or use File, Open...";
+// What the status list's first line of each input says before the input's name.
+inline constexpr char kInputLinePrefix[] = "Input: ";
 // What the status bar shows, before the run's own text, once a close waits for the batch to end.
 inline constexpr char kClosingAfterBatch[] = "Will close when the batch is done.";
 // What the error box adds when a close could not save the settings.
@@ -95,36 +104,59 @@ public:
     void SetElapsedTime(std::int64_t nanos) override;
     void SetRemainingTime(std::int64_t nanos) override;
     void SetBytesRead(std::int64_t bytes) override;
+    // The save dialog, with its fixed title.
     std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) override;
+    // The question "NAME exists." (see DialogHost::AskExistingFile); Save as... leads to the save
+    // dialog, and cancelling that asks again. An answer given for the rest of the batch is given again,
+    // without the question, to every later one of the batch (Save as... then shows the save dialog at
+    // once, and a cancel skips).
+    ExistingFileAnswer AskExistingFile(std::string_view filter, std::string_view path,
+                                       std::string_view renamed) override;
+    // A message box, and the same text as a line of the status list.
     void ShowMessage(std::string_view text) override;
     // A notice goes to the status list.
     void ShowNotice(std::string_view text) override;
-    void MemberWritten(std::string_view /*path*/, std::int64_t /*bytes*/) override {}
+    // Noted for the results view and the status bar's summary.
+    void MemberWritten(std::string_view path, std::int64_t bytes) override;
     void ProcessMessages() override;
     void RestoreIfMinimised() override;
+    // True once Stop was given during the batch.
+    bool StopRequested() override { return m_stopRequested; }
 
     // Decodes one input file into the directory that DeCodeToDir names, named and written as the
-    // output choices say.
+    // output choices say. Its block in the status list starts with a line that names it; when it is
+    // done, the status bar says what it wrote and how many problems it met.
     void UUDecode(const std::string& fileName);
 
     // True while a batch of queued files is being decoded.
     bool IsDecoding() const { return m_decoding; }
     HelpViewer& Help() { return *m_help; }
+    ResultsView& Results() { return *m_resultsView; }
+    // What the last batch did (the running one's so far).
+    const BatchResults& LastBatch() const { return m_results; }
 
 public slots:
     // File, Open...: replaces the queue with the chosen files and decodes them; a cancel changes nothing.
     void OpenItemClick();
+    // File, Stop; Escape; the Stop button, while a batch runs: the run stops at its next turn (the
+    // member it was writing is removed) and the batch ends with it; the files after it stay queued.
+    void StopItemClick();
+    // Delete in the queue: removes the chosen files from it, but never the one being decoded.
+    void RemoveQueuedClick();
     // File, Preferences...
     void Preferences1Click();
     // File, Exit; Alt+X; the Exit button.
     void ExitItemClick();
+    // File, Results...; the status bar's link at the end of a batch: the results view, brought up to date.
+    void ResultsItemClick();
     // Help, Contents: the help viewer at the contents topic.
     void Contents1Click();
     // Help, About...
     void About1Click();
-    // Decodes the queue's first file and removes it, until the queue is empty; the status list is
-    // cleared once, before the first. Does nothing while a batch runs: that batch takes whatever is
-    // appended meanwhile.
+    // Decodes the queue's first file and removes it, until the queue is empty; the status list and the
+    // results are cleared once, before the first. At the end the status bar sums up the batch and
+    // offers its results. Does nothing while a batch runs: that batch takes whatever is appended
+    // meanwhile.
     void WMDecodeList();
 
 protected:
@@ -138,6 +170,9 @@ protected:
 
 private:
     void FormCreate(const std::vector<std::string>& arguments);
+    // How a line of the status list looks.
+    enum class LineKind { Plain, Input, Problem };
+    void AddStatusLine(const QString& text, LineKind kind);
     // Copies the application's current hint into the status bar.
     void ShowHint();
     // Puts `text` in the status bar, after the note that the window closes when the batch is done
@@ -160,7 +195,8 @@ private:
     // when the file cannot be written, which then stays as it was (see SettingsStore::Save).
     void SaveSettings();
     void PostDecodeList();
-    void SetOpenEnabled(bool enabled);
+    // Open is offered between batches, Stop during one.
+    void SetDecodingCommands(bool decoding);
     // The tool bar and the status bar span the client area; whatever the window has beyond its default
     // size goes to the lists (in the ratio of their default widths) and the gauge, and the labels keep
     // their places below the lists. A window smaller than its default cuts the layout off instead.
@@ -184,6 +220,12 @@ private:
     DirectorySettings& m_settings;
     OutputChoices& m_output;
     HelpViewer* m_help = nullptr;
+    ResultsView* m_resultsView = nullptr;
+    // The status bar's link to the results view, shown once a batch is done.
+    QLabel* m_resultsLink = nullptr;
+    BatchResults m_results;
+    // The answer to the question about an existing file that the user gave for the rest of the batch.
+    std::optional<ExistingFileAnswer::Action> m_existingForTheBatch;
     // Marks the queue while files are dragged over the window.
     Outline* m_dropOutline = nullptr;
     // The window's outer size and its widgets' places at its default size.
@@ -196,7 +238,9 @@ private:
     // The status bar's text without the closing note.
     QString m_statusText;
     bool m_decoding = false;
+    bool m_stopRequested = false;
     bool m_decodePosted = false;
+
     // The files of the batch that runs (its queue, and what is dropped while it runs): no member may
     // replace one of them.
     DecodeBatch m_batch;

@@ -21,6 +21,11 @@ std::string NameFromFileUrl(const QUrl& url) {
     return (host.isEmpty() ? std::string() : "//" + host.toStdString()) + path.toStdString();
 }
 
+QUrl FileUrlOfName(std::string_view name) {
+    const QByteArray path(name.data(), static_cast<qsizetype>(name.size()));
+    return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
+}
+
 std::string KeepShownBytes(const std::string& chosen, std::string_view shown) {
     // Longest first: all of `shown`, then up to each of its "/" from the last.
     std::vector<std::size_t> ends{shown.size()};

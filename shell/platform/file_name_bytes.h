@@ -21,6 +21,11 @@ QString ShownText(std::string_view bytes);
 // QUrl::toLocalFile has it. Empty for a URL that is not a local file.
 std::string NameFromFileUrl(const QUrl& url);
 
+// The file URL of the local file named by the bytes `name` (an absolute path): every byte that a URL
+// cannot hold as it stands percent-encoded, so that NameFromFileUrl gives back the same bytes and the
+// desktop opens the very file, also where the name is not UTF-8.
+QUrl FileUrlOfName(std::string_view name);
+
 // The bytes of a name that the user gave as `chosen` (the UTF-8 bytes of a dialog's or an edit box's
 // text) after they were shown `shown` through ShownText. Where `chosen` begins with what was shown, all
 // of it or the part up to and including one of its "/", those shown bytes stand in for that part: a

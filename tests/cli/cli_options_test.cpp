@@ -46,7 +46,8 @@ TEST(CliOptions, NamesAndExistingFilesFollowTheOptions) {
         std::vector<std::pair<std::string, std::string>> members;  // name and data, in one input
         std::string answers;  // standard input; not empty: it is a terminal
         Files after;
-        std::string err;  // OUT/ stands for the output directory
+        std::string err;      // OUT/ stands for the output directory
+        std::string written;  // the member lines before the statistics, OUT/ likewise
         int status;
     };
     // Eight numbered names taken already, so the chain crosses from ~9 to ~10 and the base shrinks.
@@ -68,6 +69,7 @@ TEST(CliOptions, NamesAndExistingFilesFollowTheOptions) {
          "",
          {{"Helvetic.bf", "10"}},
          "Skipped: OUT/Helvetic.bf exists and was kept\nSkipped: OUT/Helvetic.bf exists and was kept\n",
+         "OUT/Helvetic.bf: 2 bytes\n",
          1},
         {"long names keep the members apart",
          {"--long-names"},
@@ -76,6 +78,7 @@ TEST(CliOptions, NamesAndExistingFilesFollowTheOptions) {
          "",
          {{"Helvetica10.bf", "10"}, {"Helvetica12.bf", "12"}, {"Helvetica14.bf", "14"}},
          "",
+         "OUT/Helvetica10.bf: 2 bytes\nOUT/Helvetica12.bf: 2 bytes\nOUT/Helvetica14.bf: 2 bytes\n",
          0},
         {"rename takes the first free number on a chain of collisions",
          {"--existing=rename"},
@@ -84,6 +87,7 @@ TEST(CliOptions, NamesAndExistingFilesFollowTheOptions) {
          "",
          renamed,
          "",
+         "OUT/Helvet~9.bf: 2 bytes\nOUT/Helve~10.bf: 2 bytes\nOUT/Helve~11.bf: 2 bytes\n",
          0},
         {"rename keeps a long base whole",
          {"--long-names", "--existing=rename"},
@@ -92,6 +96,7 @@ TEST(CliOptions, NamesAndExistingFilesFollowTheOptions) {
          "",
          {{"Helvetica10.bf", "old"}, {"Helvetica10~1.bf", "first"}, {"Helvetica10~2.bf", "second"}},
          "",
+         "OUT/Helvetica10~1.bf: 5 bytes\nOUT/Helvetica10~2.bf: 6 bytes\n",
          0},
         {"replace writes a new file in place of the old one",
          {"--existing=replace"},
@@ -100,6 +105,7 @@ TEST(CliOptions, NamesAndExistingFilesFollowTheOptions) {
          "",
          {{"x.bin", "new"}},
          "",
+         "OUT/x.bin: 3 bytes\n",
          0},
         {"skip never asks, even on a terminal",
          {"--existing=skip"},
@@ -108,6 +114,7 @@ TEST(CliOptions, NamesAndExistingFilesFollowTheOptions) {
          "OUT/other.bin\n",
          {{"x.bin", "old"}},
          "Skipped: OUT/x.bin exists and was kept\n",
+         "",
          1},
         {"ask is the question on a terminal",
          {"--existing=ask"},
@@ -116,6 +123,7 @@ TEST(CliOptions, NamesAndExistingFilesFollowTheOptions) {
          "OUT/other.bin\n",
          {{"x.bin", "old"}, {"other.bin", "new"}},
          "File exists: OUT/x.bin\nSave as (empty to skip): ",
+         "OUT/other.bin: 3 bytes\n",
          0},
         {"ask skips without a terminal",
          {"--existing=ask"},
@@ -124,6 +132,7 @@ TEST(CliOptions, NamesAndExistingFilesFollowTheOptions) {
          "",
          {{"x.bin", "old"}},
          "Skipped: OUT/x.bin exists and was kept\n",
+         "",
          1},
     };
     for (const Case& c : cases) {
@@ -144,7 +153,7 @@ TEST(CliOptions, NamesAndExistingFilesFollowTheOptions) {
         EXPECT_EQ(Contents(out.path()), c.after);
         EXPECT_EQ(run.err, WithOut(c.err, out.path()));
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, EmptyStatisticsText());
+        EXPECT_EQ(run.out, EmptyStatisticsText(WithOut(c.written, out.path())));
     }
 }
 
@@ -152,31 +161,38 @@ TEST(CliOptions, NoticesTellOfFilesWithoutMembersAndOfMembersWithoutAnEndLine) {
     const auto unended = [](const std::string& name) { return EncodeMemberWithoutEnd(name, "data"); };
     struct Case {
         const char* label;
-        std::vector<std::string> inputs;  // one.uue, two.uue, ...
-        std::string err;                  // IN/ stands for the input directory
+        std::vector<std::string> inputs;   // one.uue, two.uue, ...
+        std::string err;                   // IN/ stands for the input directory
+        std::vector<std::string> written;  // each input's member lines, IN/ likewise
     };
     const std::vector<Case> cases = {
         {"a file of prose",
          {"From: someone\n\nNothing attached, sorry.\n"},
-         "No member found in IN/1.uue.\n"},
-        {"an empty file", {""}, "No member found in IN/1.uue.\n"},
+         "No member found in IN/1.uue.\n",
+         {""}},
+        {"an empty file", {""}, "No member found in IN/1.uue.\n", {""}},
         {"cut off by the end of the input",
          {EncodeMember("a", "whole") + unended("b")},
-         "Member b.uud has no end line; it may be incomplete.\n"},
+         "Member b.uud has no end line; it may be incomplete.\n",
+         {"IN/a.uud: 5 bytes\nIN/b.uud: 4 bytes\n"}},
         {"cut off by the next begin line",
          {unended("a") + EncodeMember("b", "whole")},
-         "Member a.uud has no end line; it may be incomplete.\n"},
+         "Member a.uud has no end line; it may be incomplete.\n",
+         {"IN/a.uud: 4 bytes\nIN/b.uud: 5 bytes\n"}},
         {"every file in its turn",
          {unended("a"), "prose\n", unended("c")},
          "Member a.uud has no end line; it may be incomplete.\nNo member found in IN/2.uue.\n"
-         "Member c.uud has no end line; it may be incomplete.\n"},
+         "Member c.uud has no end line; it may be incomplete.\n",
+         {"IN/a.uud: 4 bytes\n", "", "IN/c.uud: 4 bytes\n"}},
         {"a base64 member ends at ====, not at the next begin line",
          {"begin-base64 644 c.bin\nZGF0YQ==\n====\nbegin-base64 644 d.bin\nZGF0YQ==\n" +
           EncodeMember("e", "x")},
-         "Member d.bin has no end line; it may be incomplete.\n"},
+         "Member d.bin has no end line; it may be incomplete.\n",
+         {"IN/c.bin: 4 bytes\nIN/d.bin: 4 bytes\nIN/e.uud: 1 byte\n"}},
         {"a member that was not written is not noted",
          {EncodeMember("a", "first") + unended("a")},
-         "Skipped: IN/a.uud exists and was kept\n"},
+         "Skipped: IN/a.uud exists and was kept\n",
+         {"IN/a.uud: 5 bytes\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -187,15 +203,17 @@ TEST(CliOptions, NoticesTellOfFilesWithoutMembersAndOfMembersWithoutAnEndLine) {
             WriteFile(args.back(), c.inputs[i]);
         }
         const CliRun run = RunCliInMemory(args);
-        std::string err = c.err;
-        for (std::size_t at; (at = err.find("IN/")) != std::string::npos;) {
-            err.replace(at, 3, in.path());
-        }
-        EXPECT_EQ(run.err, err);
+        const auto withIn = [&in](std::string text) {
+            for (std::size_t at; (at = text.find("IN/")) != std::string::npos;) {
+                text.replace(at, 3, in.path());
+            }
+            return text;
+        };
+        EXPECT_EQ(run.err, withIn(c.err));
         EXPECT_EQ(run.status, 1);
         std::string statistics;
-        for (std::size_t i = 0; i < c.inputs.size(); ++i) {
-            statistics += EmptyStatisticsText();
+        for (const std::string& written : c.written) {
+            statistics += EmptyStatisticsText(withIn(written));
         }
         EXPECT_EQ(run.out, statistics);
     }

@@ -152,8 +152,9 @@ TEST_F(HostileInput, MemberNamesNeverLeaveTheOutputDirectoryNorMakeHiddenFilesIn
             const CliRun run = Decode(box, box.in + "in.uue", {}, false, longNames ? "--long-names" : "");
             EXPECT_EQ(run.err, "");
             EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(run.out, EmptyStatisticsText());
             const std::string& file = longNames ? c.longFile : c.dosFile;
+            EXPECT_EQ(run.out,
+                      EmptyStatisticsText(WrittenLine(box.out + file, 8 + std::string(c.label).size())));
             ExpectOnly(box, before, {file});
             EXPECT_EQ(ReadFile(box.out + file), "data of " + std::string(c.label));
         }
@@ -230,7 +231,9 @@ TEST_F(HostileInput, WhateverStandsAtTheOutputPathIsKeptUnlessTheUserOrAnOptionR
         }
         EXPECT_EQ(run.err, err);
         EXPECT_EQ(run.status, c.written.empty() ? 1 : 0);
-        EXPECT_EQ(run.out, EmptyStatisticsText());
+        EXPECT_EQ(run.out,
+                  EmptyStatisticsText((c.written.empty() ? "" : WrittenLine(box.out + c.written, 11)) +
+                                      WrittenLine(box.out + "next.uud", 4)));
         // The run goes on after a member it skipped.
         std::set<std::string> created = {"next.uud"};
         std::set<std::string> replaced;
@@ -334,7 +337,11 @@ TEST_F(HostileInput, HugeAndNulInputsEndWithTheStatisticsAndWriteOnlyTheirMember
         }
         EXPECT_EQ(run.status, notice.empty() ? 0 : 1);
         EXPECT_EQ(run.err, notice);
-        EXPECT_EQ(run.out, EmptyStatisticsText());
+        std::string written;
+        for (const std::string& name : c.created) {
+            written += WrittenLine(box.out + name, c.output.size());
+        }
+        EXPECT_EQ(run.out, EmptyStatisticsText(written));
         ExpectOnly(box, before, c.created);
         for (const std::string& name : c.created) {
             EXPECT_EQ(ReadFile(box.out + name), c.output);
@@ -373,7 +380,7 @@ TEST_F(HostileInput, ASparseInputOf3GiBDecodesItsLastMemberWithProgressPast2GiB)
     const TreeSnapshot before = SnapshotTree(box.base.path());
     const CliRun run = Decode(box, box.in + "in.uue", "", true);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, EmptyStatisticsText());
+    EXPECT_EQ(run.out, EmptyStatisticsText(WrittenLine(box.out + "far.bin", data.size())));
     ExpectOnly(box, before, {"far.bin"});
     EXPECT_EQ(ReadFile(box.out + "far.bin"), data);
 

@@ -64,7 +64,7 @@ TEST(ConsoleInputs, AStreamShowsTheBytesReadInsteadOfAPercentageAndATimeLeft) {
     StreamFeeder pipe(input, 32);
     const CliRun run = RunCliInMemory({"-o", out.path(), "-"}, "", false, true, pipe.ReadEnd());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, EmptyStatisticsText());
+    EXPECT_EQ(run.out, EmptyStatisticsText(WrittenLine(out / "m.bin", 100000)));
     EXPECT_NE(run.err.find("\r\x1b[K0 bytes  elapsed 00:00:00"), std::string::npos);
     EXPECT_NE(
         run.err.find("\r\x1b[K" + std::to_string(input.size()) + " bytes  elapsed 00:00:00  Decoding: m.bin"),
@@ -117,7 +117,8 @@ TEST(JoinedInput, ThePartsOfASplitPostingDecodeAsOneInput) {
 
     // Each on its own: the member stops with the first part's data.
     const CliRun alone = RunCliInMemory(files);
-    EXPECT_EQ(alone.out, EmptyStatisticsText() + EmptyStatisticsText() + EmptyStatisticsText());
+    EXPECT_EQ(alone.out, EmptyStatisticsText(WrittenLine(first / "posting.bin", 45 * 99)) +
+                             EmptyStatisticsText() + EmptyStatisticsText());
     EXPECT_TRUE(ReadFile(first / "posting.bin") == posting.payload.substr(0, 45 * 99));
     std::remove((first / "posting.bin").c_str());
 
@@ -126,7 +127,7 @@ TEST(JoinedInput, ThePartsOfASplitPostingDecodeAsOneInput) {
     joined.insert(joined.end(), files.begin(), files.end());
     const CliRun run = RunCliInMemory(joined, "", false, true);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, EmptyStatisticsText());
+    EXPECT_EQ(run.out, EmptyStatisticsText(WrittenLine(first / "posting.bin", posting.payload.size())));
     EXPECT_TRUE(ReadFile(first / "posting.bin") == posting.payload);
     EXPECT_EQ(ListDir(rest.path()), (std::vector<std::string>{"part2.uue", "part3.uue"}));
     // Every part is a file, so the size is known: a percentage up to 100, a time left.
@@ -145,7 +146,7 @@ TEST(JoinedInput, StandardInputCanBeAPart) {
                                       "", false, false, pipe.ReadEnd());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, EmptyStatisticsText());
+    EXPECT_EQ(run.out, EmptyStatisticsText(WrittenLine(out / "posting.bin", posting.payload.size())));
     EXPECT_TRUE(ReadFile(out / "posting.bin") == posting.payload);
 }
 
@@ -189,7 +190,8 @@ TEST(JoinedInput, APartThatCannotBeReadEndsTheJoinedInputThereWithItsMessage) {
         }
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, err);
-        EXPECT_EQ(run.out, EmptyStatisticsText());
+        EXPECT_EQ(run.out,
+                  EmptyStatisticsText(c.written ? WrittenLine(dir / "posting.bin", 45 * 99) : std::string()));
         EXPECT_EQ(Exists(dir / "posting.bin"), c.written);
         if (c.written) {
             EXPECT_TRUE(ReadFile(dir / "posting.bin") == posting.payload.substr(0, 45 * 99));

@@ -115,7 +115,9 @@ TEST(RunCli, DecodesEachFileInOrderIntoTheOutputDirectory) {
     const std::string outDir = out.path().substr(0, out.path().size() - 1);  // no trailing "/"
     const CliRun run = RunCliInMemory({"-o", outDir, dir / "a.uue", dir / "b.uue"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, EmptyStatisticsText() + EmptyStatisticsText());
+    // A member's line names it as -o was given, with the "/" that joins the two.
+    EXPECT_EQ(run.out, EmptyStatisticsText(outDir + "/one.bin: 10 bytes\n") +
+                           EmptyStatisticsText(outDir + "/two.bin: 11 bytes\n"));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ReadFile(out / "one.bin"), "first file");
     EXPECT_EQ(ReadFile(out / "two.bin"), "second file");
@@ -136,7 +138,7 @@ TEST(RunCli, AMissingFileIsReportedAndTheNextOneStillDecoded) {
     const CliRun run = RunCliInMemory({dir / "missing.uue", dir / "b.uue"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "File: " + dir / "missing.uue" + " not Found.\n");
-    EXPECT_EQ(run.out, EmptyStatisticsText() + EmptyStatisticsText());
+    EXPECT_EQ(run.out, EmptyStatisticsText() + EmptyStatisticsText(dir / "two.bin: 6 bytes\n"));
     EXPECT_EQ(ReadFile(dir / "two.bin"), "second");
 }
 
@@ -211,7 +213,7 @@ TEST(RunCli, DrawsALiveProgressLineOnlyOnATerminalAndClearsIt) {
     EXPECT_NE(live.err.find("Decoding: pic.gif"), std::string::npos);
     EXPECT_NE(live.err.find("100%  elapsed 00:00:00  remaining 00:00:00"), std::string::npos);
     EXPECT_EQ(live.err.substr(live.err.size() - 4), "\r\x1b[K");  // cleared when the file ends
-    EXPECT_EQ(live.out, EmptyStatisticsText());
+    EXPECT_EQ(live.out, EmptyStatisticsText(out / "pic.gif: 5000 bytes\n"));
 }
 
 // The run passes durations; the line shows them as they stand when it is drawn, each in its place.
@@ -327,6 +329,8 @@ TEST(QuenbrixCliBinary, StandardOutputAndErrorInOneFileKeepTheOrderOfTheRun) {
         expected.push_back("Start Time:");
         if (std::string(file) == "missing") {
             expected.push_back("File: " + dir / "missing.uue" + " not Found.");
+        } else {
+            expected.push_back(dir / file + ".bin: " + (*file == 'a' ? "5" : "6") + " bytes");
         }
         expected.insert(expected.end(), block.begin(), block.end());
     }

@@ -828,10 +828,10 @@ std::vector<std::string> Breakdown(std::int64_t nanos) {
 
 TEST(UUDecode, ReadAndWriteTimesAreTheBlockReadsAndWritesAndTheDecodeTimeIsTheRestButTheUsersAnswers) {
     // Two members of several blocks each, in an input of several reads; the first member's name is
-    // taken and the user takes 7 s to confirm another one. The run's own lookups (of the input and of
-    // the confirmed name) stand for its own work: the only time that is neither reading, nor writing,
-    // nor the user's. A block read or write timed as decoding, or the user's answer counted as any of
-    // the three, makes a sum wrong.
+    // taken and the user takes 7 s to confirm another one. The run's own lookups (of the input, of the
+    // free numbered name the question offers and of the confirmed name) stand for its own work: the only time
+    // that is neither reading, nor writing, nor the user's. A block read or write timed as decoding, or the
+    // user's answer counted as any of the three, makes a sum wrong.
     TempDir dir;
     WriteFile(dir / "in.uue", EncodeMember("a.bin", RandomBytes(600000, 30)) +
                                   GnuUuencode("b.bin", RandomBytes(1000000, 31), true));
@@ -845,7 +845,7 @@ TEST(UUDecode, ReadAndWriteTimesAreTheBlockReadsAndWritesAndTheDecodeTimeIsTheRe
     EXPECT_EQ(ReadFile(dir / "b.bin"), RandomBytes(1000000, 31));
     ASSERT_GE(files.reads, 3);
     ASSERT_GE(files.writes, 6);
-    ASSERT_EQ(files.lookups, 2);
+    ASSERT_EQ(files.lookups, 3);
 
     const std::int64_t read = files.reads * TimedDisk::kReadNanos;
     const std::int64_t write = files.writes * TimedDisk::kWriteNanos;

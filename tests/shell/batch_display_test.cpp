@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "forwarding_file_system.h"
+#include "main_window/batch_results.h"
 #include "main_window/gauge.h"
 #include "recording_view.h"
 #include "run/uu_decode.h"
@@ -49,6 +50,8 @@ Shown OnTheWindow(ShellFixture& f) {
 // What the widgets must show after each of `files` when every view call of the run reaches them at
 // once: the same files decoded in turn (from copies, into a scratch directory) through one recording
 // view and one clock ticking `tickNanos` a reading, as the window's runs share its widgets and clock.
+// Each file's lines start with the one that names it, its notices and messages are lines too, and the
+// status bar ends on what the file wrote and how many problems it met.
 QList<Shown> ShownAfterEachFile(const QStringList& files, std::int64_t tickNanos) {
     TempDir scratch;
     RecordingView view;
@@ -63,19 +66,27 @@ QList<Shown> ShownAfterEachFile(const QStringList& files, std::int64_t tickNanos
             WriteFile(scratch / name, ReadFile(file.toStdString()));
         }
         UUDecode(scratch / name, scratch.path(), DecodeEnv{view, clock, disk});
+        shown.statusLines << "Input: " + file;
+        int written = 0;
+        int problems = 0;
         for (; seen < view.calls.size(); ++seen) {
             const QString call = QString::fromStdString(view.calls[seen]);
             const QString value = call.section(QStringLiteral(": "), 1);
             if (call.startsWith(QLatin1String("line: "))) {
                 shown.statusLines << value;
+            } else if (call.startsWith(QLatin1String("notice: ")) ||
+                       call.startsWith(QLatin1String("message: "))) {
+                shown.statusLines << QString(value).replace(QString::fromStdString(scratch / name), file);
+                ++problems;
+            } else if (call.startsWith(QLatin1String("written: "))) {
+                ++written;
             } else if (call.startsWith(QLatin1String("elapsed: "))) {
                 shown.elapsed = value;
             } else if (call.startsWith(QLatin1String("remaining: "))) {
                 shown.remaining = value;
-            } else if (call.startsWith(QLatin1String("status: "))) {
-                shown.statusBar = value;
             }
         }
+        shown.statusBar = QString::fromStdString(name) + ": " + ResultsSummary(written, problems);
         shown.gauge = QString::number(GaugePercent(view.GaugePosition(), view.GaugeMaximum())) + "% of " +
                       QString::number(view.GaugeMaximum());
         ends << shown;

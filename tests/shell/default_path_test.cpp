@@ -29,7 +29,7 @@ void DefaultPathTest::TheWindowShowsAndWritesWhatWasRecorded() {
         queue << f.Path(input);
     }
     WriteFile(f.dir / "EXISTS.TXT", "an older file");
-    f.dialogs.AnswerSave(std::nullopt);
+    f.dialogs.AnswerExisting(ExistingFileAnswer::Action::Skip);
     f.Create(queue);
     f.Show();
     QTRY_VERIFY(f.Queue().isEmpty());

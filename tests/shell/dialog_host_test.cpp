@@ -1,5 +1,6 @@
 // The real dialogs behind DialogHost: what each box and file dialog looks like when it comes up.
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -37,6 +38,8 @@ private slots:
     void ErrorBoxHasTheErrorIcon();
     void SaveDialogHasTheTitleProposalAndNoOverwritePrompt();
     void OpenDialogTakesSeveralExistingFiles();
+    void TheExistingFileQuestionGivesTheButtonPressedAndTheRestOfTheBatch_data();
+    void TheExistingFileQuestionGivesTheButtonPressedAndTheRestOfTheBatch();
 };
 
 void DialogHostTest::FilterPairsBecomeQtNameFilters_data() {
@@ -127,6 +130,64 @@ void DialogHostTest::OpenDialogTakesSeveralExistingFiles() {
         WidgetDialogHost().AskOpenFiles(dir, QStringLiteral("UUE files (*.uue)|*.uue"));
     QVERIFY(checked);
     QVERIFY(answer.isEmpty());
+}
+
+Q_DECLARE_METATYPE(quenbrix::ExistingFileAnswer::Action)
+
+void DialogHostTest::TheExistingFileQuestionGivesTheButtonPressedAndTheRestOfTheBatch_data() {
+    using Action = ExistingFileAnswer::Action;
+    QTest::addColumn<QString>("press");  // a button's text, or "Escape"
+    QTest::addColumn<bool>("tick");      // "Do the same for the rest of this batch"
+    QTest::addColumn<Action>("action");
+    QTest::newRow("Replace") << "&Replace" << false << Action::Replace;
+    QTest::newRow("Rename, for the rest") << "Re&name (pic~1.gif)" << true << Action::Rename;
+    QTest::newRow("Skip") << "&Skip" << false << Action::Skip;
+    QTest::newRow("Save as...") << "Save &as..." << false << Action::SaveAs;
+    QTest::newRow("Escape skips") << "Escape" << true << Action::Skip;
+}
+
+void DialogHostTest::TheExistingFileQuestionGivesTheButtonPressedAndTheRestOfTheBatch() {
+    QFETCH(QString, press);
+    QFETCH(bool, tick);
+    QFETCH(ExistingFileAnswer::Action, action);
+    bool checked = false;
+    QWidget window;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        QCOMPARE(box->parentWidget(), &window);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Quenbrix"));
+        QCOMPARE(box->text(), QStringLiteral("pic.gif exists."));
+        QCOMPARE(box->informativeText(), QStringLiteral("In /srv/news/"));
+        QCOMPARE(box->icon(), QMessageBox::Question);
+        QStringList texts;
+        for (const QAbstractButton* button : box->buttons()) {
+            texts << button->text();
+        }
+        texts.sort();
+        QCOMPARE(texts, (QStringList{"&Replace", "&Skip", "Re&name (pic~1.gif)", "Save &as..."}));
+        // Enter renames, which loses nothing.
+        QCOMPARE(box->defaultButton()->text(), QStringLiteral("Re&name (pic~1.gif)"));
+        QCOMPARE(box->checkBox()->text(), QStringLiteral("&Do the same for the rest of this batch"));
+        QVERIFY(!box->checkBox()->isChecked());
+        box->checkBox()->setChecked(tick);
+        checked = true;
+        if (press == "Escape") {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == press) {
+                button->click();
+            }
+        }
+    });
+    const ExistingFileReply reply = WidgetDialogHost().AskExistingFile(
+        QStringLiteral("Quenbrix"), QStringLiteral("pic.gif exists."), QStringLiteral("In /srv/news/"),
+        QStringLiteral("pic~1.gif"), &window);
+    QVERIFY(checked);
+    QCOMPARE(reply.action, action);
+    QCOMPARE(reply.forTheRest, tick);
 }
 
 QTEST_MAIN(DialogHostTest)

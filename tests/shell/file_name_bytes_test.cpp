@@ -93,6 +93,12 @@ void FileNameBytesTest::FileUrlsGiveTheBytesOfTheirNames() {
     QFETCH(QByteArray, url);
     QFETCH(QByteArray, name);
     QCOMPARE(NameFromFileUrl(QUrl::fromEncoded(url)), Bytes(name));
+    if (!name.isEmpty()) {
+        // And back: the URL the desktop is given names the same bytes.
+        const QUrl made = FileUrlOfName(Bytes(name));
+        QVERIFY(made.isLocalFile());
+        QCOMPARE(NameFromFileUrl(made), Bytes(name));
+    }
 }
 
 // The default path: for names that are UTF-8, the bytes are exactly what the window took before, the
@@ -184,21 +190,35 @@ void FileNameBytesTest::ANameThatIsNotUtf8IsDecodedBesideItself() {
     QVERIFY2(f.dialogs.asked.isEmpty(), qPrintable(f.dialogs.asked.join('\n')));
     QCOMPARE(ReadFile(dir + "out.bin"), RandomBytes(3000, 16));
     QCOMPARE(ListDir(dir), (std::vector<std::string>{"caf\xE9.uue", "out.bin"}));
-    QCOMPARE(f.StatusBarText(), QStringLiteral("Decoding: out.bin"));
+    QCOMPARE(f.StatusBarText(), QStringLiteral("1 file written"));
 }
 
 void FileNameBytesTest::MessagesAndTheStatusBarShowTheReplacement() {
     ShellFixture f;
     const std::string dir = OddDirectory(f);
     const std::string member = std::string("pic.g") + kLatin1 + "f";  // the extension keeps its bytes
-    WriteUue(dir + "in.uue", member, "gif");
+    // A second member whose name is taken: its question looks at the status bar while the first one's
+    // text stands there.
+    WriteFile(dir + "in.uue", EncodeMember(member, "gif") + EncodeMember("x.bin", "x"));
+    WriteFile(dir + "x.bin", "old");
+    QString statusBar;
+    f.dialogs.existingAnswers.push_back([&] {
+        statusBar = f.StatusBarText();
+        return ExistingFileReply{};
+    });
+    const QString gone = "File: " + f.Path("d") + kShown + "p/gone" + kShown + ".uue not Found.";
     f.Create(std::vector<std::string>{dir + "gone" + kLatin1 + ".uue", dir + "in.uue"}, f.disk);
     f.Show();
     QTRY_VERIFY(f.Queue().isEmpty());
-    QCOMPARE(f.dialogs.asked, QStringList{"message: file_name_bytes_test | File: " + f.Path("d") + kShown +
-                                          "p/gone" + kShown + ".uue not Found."});
-    QCOMPARE(f.StatusBarText(), "Decoding: pic.g" + kShown + "f");
+    QCOMPARE(f.dialogs.asked,
+             (QStringList{"message: file_name_bytes_test | " + gone,
+                          "exists: Quenbrix | x.bin exists. | In " + f.Path("d") + kShown + "p/ | x~1.bin"}));
+    QCOMPARE(statusBar, "Decoding: pic.g" + kShown + "f");
+    // The status list names the input and repeats the message, as shown.
+    QCOMPARE(f.StatusLines()[0], "Input: " + f.Path("d") + kShown + "p/gone" + kShown + ".uue");
+    QCOMPARE(f.StatusLines()[2], gone);
     QCOMPARE(ReadFile(dir + member), std::string("gif"));
+    QVERIFY(f.dialogs.AllAnswersUsed());
 }
 
 void FileNameBytesTest::TheSaveDialogsProposalKeepsItsBytes_data() {
@@ -223,13 +243,16 @@ void FileNameBytesTest::TheSaveDialogsProposalKeepsItsBytes() {
     const std::string member = std::string("out.b") + kLatin1 + "n";
     WriteFile(dir + member, "old");
     WriteUue(dir + "in.uue", member, "new");
+    f.dialogs.AnswerExisting(ExistingFileAnswer::Action::SaveAs);
     f.dialogs.AnswerSave(f.Path("") + answer);
     f.Create(std::vector<std::string>{dir + "in.uue"}, f.disk);
     f.Show();
     QTRY_VERIFY(f.Queue().isEmpty());
-    QCOMPARE(f.dialogs.asked.size(), 1);
-    QVERIFY2(f.dialogs.asked[0].endsWith(" | " + f.Path("d") + kShown + "p/out.b" + kShown + "n"),
-             qPrintable(f.dialogs.asked[0]));
+    QCOMPARE(f.dialogs.asked.size(), 2);
+    QCOMPARE(f.dialogs.asked[0], "exists: Quenbrix | out.b" + kShown + "n exists. | In " + f.Path("d") +
+                                     kShown + "p/ | out~1.b" + kShown + "n");
+    QVERIFY2(f.dialogs.asked[1].endsWith(" | " + f.Path("d") + kShown + "p/out.b" + kShown + "n"),
+             qPrintable(f.dialogs.asked[1]));
     QCOMPARE(ReadFile(f.dir / Bytes(written)), std::string("new"));
     if (f.dir / Bytes(written) != dir + member) {
         QCOMPARE(ReadFile(dir + member), std::string("old"));

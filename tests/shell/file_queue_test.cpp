@@ -8,9 +8,12 @@
 #include <QToolButton>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "forwarding_file_system.h"
+#include "main_window/batch_results.h"
+#include "run/uu_decode.h"
 #include "shell_fixture.h"
 #include "uu_fixtures.h"
 
@@ -29,6 +32,19 @@ public:
         }
         return ForwardingFileSystem::Lookup(path, followLinks);
     }
+};
+
+// The real file system, calling `onRead` before each block read with the number of the read.
+class WatchedReads final : public ForwardingFileSystem {
+public:
+    ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override {
+        if (onRead) {
+            onRead(++reads);
+        }
+        return ForwardingFileSystem::ReadAt(fd, buffer, count, offset);
+    }
+    int reads = 0;
+    std::function<void(int)> onRead;
 };
 
 // A drop of `files` as a file manager makes it, with one web address that is not a local file.
@@ -59,6 +75,9 @@ private slots:
     void DroppedDirectoryQueuesItsRegularFilesSortedByName();
     void EmptyQueueShowsAHintWhileNothingIsQueued();
     void DropDuringARunIsDecodedByTheRunningBatch();
+    void DeleteTakesTheChosenFilesOutOfTheQueueButNeverTheOneBeingDecoded();
+    void StopDuringALargeMemberRemovesItAndKeepsTheRestOfTheQueue_data();
+    void StopDuringALargeMemberRemovesItAndKeepsTheRestOfTheQueue();
     void AMemberNamedAfterAFileOfTheBatchNeverReplacesIt();
     void CloseDuringABatchEndsTheProgramWhenTheBatchEnds();
     void UncaughtErrorShowsTheErrorBoxAndKeepsTheRestOfTheQueue();
@@ -223,9 +242,9 @@ void FileQueueTest::EmptyQueueShowsAHintWhileNothingIsQueued() {
     const QString input = f.WriteInput("in.uue", "out.bin", "new");
     QLabel* hint = nullptr;
     bool shownDuringTheBatch = true;
-    f.dialogs.saveAnswers.push_back([&]() -> std::optional<QString> {
+    f.dialogs.existingAnswers.push_back([&] {
         shownDuringTheBatch = hint->isVisible();
-        return std::nullopt;
+        return ExistingFileReply{};
     });
     f.Create({input});
     const QListWidget* queue = f.Find<QListWidget>("Lb_FilestoProcess");
@@ -261,6 +280,96 @@ void FileQueueTest::DropDuringARunIsDecodedByTheRunningBatch() {
     QVERIFY(f.dialogs.asked.isEmpty());
 }
 
+void FileQueueTest::DeleteTakesTheChosenFilesOutOfTheQueueButNeverTheOneBeingDecoded() {
+    ShellFixture f;
+    WriteFile(f.dir / "a.bin", "old");
+    const QStringList files = {f.WriteInput("a.uue", "a.bin", "new"), f.WriteInput("b.uue", "b.bin", "b"),
+                               f.WriteInput("c.uue", "c.bin", "c"), f.WriteInput("d.uue", "d.bin", "d")};
+    QStringList queueAfterDelete;
+    // While a.uue waits for the question about a.bin: everything chosen but c.uue, then Delete.
+    f.dialogs.existingAnswers.push_back([&] {
+        QListWidget* queue = f.Find<QListWidget>("Lb_FilestoProcess");
+        queue->setFocus();
+        queue->selectAll();
+        queue->item(2)->setSelected(false);
+        QTest::keyClick(queue, Qt::Key_Delete);
+        queueAfterDelete = f.Queue();
+        return ExistingFileReply{};
+    });
+    f.Create(files);
+    f.Show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.Form()));
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QCOMPARE(queueAfterDelete, (QStringList{files[0], files[2]}));
+    QVERIFY(!Exists(f.dir / "b.bin"));
+    QVERIFY(Exists(f.dir / "c.bin"));
+    QVERIFY(!Exists(f.dir / "d.bin"));
+    QVERIFY(f.dialogs.AllAnswersUsed());
+}
+
+void FileQueueTest::StopDuringALargeMemberRemovesItAndKeepsTheRestOfTheQueue_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("File, Stop") << "menu";
+    QTest::newRow("the Stop button") << "button";
+    QTest::newRow("Escape") << "escape";
+}
+
+void FileQueueTest::StopDuringALargeMemberRemovesItAndKeepsTheRestOfTheQueue() {
+    QFETCH(QString, how);
+    ShellFixture f;
+    WatchedReads files;
+    const QStringList queue = {f.WriteInput("first.uue", "first.bin", "whole"),
+                               f.WriteInput("big.uue", "big.bin", RandomBytes(2 << 20, 11)),
+                               f.WriteInput("after1.uue", "after1.bin", "1"),
+                               f.WriteInput("after2.uue", "after2.bin", "2")};
+    f.Create(QStringList{}, files);
+    f.Show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.Form()));
+    auto* stopItem = f.Find<QAction>("StopItem");
+    QVERIFY(!stopItem->isEnabled());
+    bool enabledDuringTheBatch = false;
+    // Well inside big.uue, some 2.8 MB of text read 256 KiB at a time.
+    files.onRead = [&](int read) {
+        if (read != 5) {
+            return;
+        }
+        enabledDuringTheBatch = stopItem->isEnabled() && f.Find<QToolButton>("StopBtn")->isEnabled();
+        if (how == "menu") {
+            stopItem->trigger();
+        } else if (how == "button") {
+            f.Find<QToolButton>("StopBtn")->click();
+        } else {
+            QTest::keyClick(&f.Form(), Qt::Key_Escape);
+        }
+    };
+    const auto data = FileDrop(queue);
+    QVERIFY(DropOnWindow(f.Form(), data.get()));
+    // The drop posts the batch: it has run once something was read and it is over.
+    QTRY_VERIFY(files.reads > 0 && !f.Form().IsDecoding());
+    QVERIFY(enabledDuringTheBatch);
+    QCOMPARE(ReadFile(f.dir / "first.bin"), std::string("whole"));
+    // The member being written is gone, and the status list says so in its input's block.
+    QVERIFY(!Exists(f.dir / "big.bin"));
+    const QStringList lines = f.StatusLines();
+    const QString removed = QString::fromStdString(RemovedMessage(f.dir / "big.bin"));
+    QVERIFY2(lines.indexOf(removed) > lines.indexOf("Input: " + queue[1]), qPrintable(lines.join('\n')));
+    QVERIFY(!lines.contains("Input: " + queue[2]));
+    // The rest of the queue waits, untouched.
+    QCOMPARE(f.Queue(), queue.mid(2));
+    QVERIFY(!Exists(f.dir / "after1.bin"));
+    QCOMPARE(f.StatusBarText(), "Stopped: " + ResultsSummary(1, 1));
+    QVERIFY(!stopItem->isEnabled());
+    QVERIFY(f.Find<QAction>("OpenItem")->isEnabled());
+
+    // Between batches every queued file can be taken out.
+    QListWidget* list = f.Find<QListWidget>("Lb_FilestoProcess");
+    list->setFocus();
+    list->item(0)->setSelected(true);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(f.Queue(), queue.mid(3));
+    QVERIFY(f.dialogs.AllAnswersUsed());
+}
+
 void FileQueueTest::AMemberNamedAfterAFileOfTheBatchNeverReplacesIt() {
     // A.UUE holds a member named B.UUE, the next file of the batch; confirming its name must not
     // replace that file before it is decoded.
@@ -268,13 +377,14 @@ void FileQueueTest::AMemberNamedAfterAFileOfTheBatchNeverReplacesIt() {
     const QString b = f.WriteInput("B.UUE", "b.bin", "the next file's member");
     const std::string next = ReadFile(b.toStdString());
     const QString a = f.WriteInput("A.UUE", "B.UUE", "would replace B.UUE");
+    f.dialogs.AnswerExisting(ExistingFileAnswer::Action::SaveAs);
     f.dialogs.AnswerSave(b);
     f.Create({a, b});
     f.Show();
     QTRY_VERIFY(f.Queue().isEmpty());
     QCOMPARE(ReadFile(b.toStdString()), next);
     QCOMPARE(ReadFile(f.dir / "b.bin"), std::string("the next file's member"));
-    QCOMPARE(f.dialogs.asked.size(), 2);
+    QCOMPARE(f.dialogs.asked.size(), 3);
     QCOMPARE(f.dialogs.asked.back(),
              "message: file_queue_test | Error: Output File already exists and could not "
              "be deleted. " +
@@ -290,11 +400,11 @@ void FileQueueTest::CloseDuringABatchEndsTheProgramWhenTheBatchEnds() {
     bool visibleAtSecondFile = false;
     bool savedAtSecondFile = false;
     QString statusAtSecondFile;
-    f.dialogs.saveAnswers.push_back([&]() -> std::optional<QString> {
+    f.dialogs.existingAnswers.push_back([&] {
         visibleAtSecondFile = f.Form().isVisible();
         savedAtSecondFile = Exists(f.iniFileName);
         statusAtSecondFile = f.StatusBarText();
-        return f.Path("second.bin");
+        return ExistingFileReply{ExistingFileAnswer::Action::Replace};
     });
     f.Create({first, second});
     QMetaObject::invokeMethod(&f.Form(), &QWidget::close, Qt::QueuedConnection);
@@ -304,8 +414,9 @@ void FileQueueTest::CloseDuringABatchEndsTheProgramWhenTheBatchEnds() {
     QVERIFY(visibleAtSecondFile);
     QVERIFY(savedAtSecondFile);
     // The status bar says so, before each of the run's own texts.
-    QCOMPARE(statusAtSecondFile, QStringLiteral("Will close when the batch is done. Decoding: first.bin"));
-    QCOMPARE(f.StatusBarText(), QStringLiteral("Will close when the batch is done. Decoding: second.bin"));
+    QCOMPARE(statusAtSecondFile,
+             QStringLiteral("Will close when the batch is done. first.uue: 1 file written"));
+    QCOMPARE(f.StatusBarText(), QStringLiteral("Will close when the batch is done. 2 files written"));
     QVERIFY(f.Queue().isEmpty());
     QCOMPARE(ReadFile(f.dir / "second.bin"), std::string("new"));
     QVERIFY(f.dialogs.AllAnswersUsed());

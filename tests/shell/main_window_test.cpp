@@ -62,6 +62,7 @@ private slots:
     void AltXClosesTheWindow();
     void ARunShowsItsProgressAndStatisticsOnTheWidgets();
     void StatusListKeepsItsNewestLineInViewUntilScrolledUp();
+    void ALongStatusLineFitsTheListsWidthAndKeepsItsWholeTextAsTooltip();
     void AFifoIsReadToItsEndAndShowsTheBytesRead();
     void MessagesAreCaptionedWithTheExecutableName();
     void ExistingOutputAsksWithTheFixedTitleFilterAndProposal();
@@ -188,11 +189,13 @@ void MainWindowTest::MenusCarryTheirCaptionsShortcutsAndSeparator() {
     f.Create();
     QCOMPARE(ActionTexts(f.Find<QMenuBar>("MainMenu")), (QStringList{"&File", "&Help"}));
     const QMenu* file = f.Find<QMenu>("FileMenu");
-    QCOMPARE(ActionTexts(file), (QStringList{"&Open...", "&Preferences...", "-", "E&xit"}));
-    QCOMPARE(file->actions().at(2)->objectName(), QStringLiteral("N1"));
+    QCOMPARE(ActionTexts(file),
+             (QStringList{"&Open...", "&Stop", "&Results...", "&Preferences...", "-", "E&xit"}));
+    QCOMPARE(file->actions().at(4)->objectName(), QStringLiteral("N1"));
     QCOMPARE(ActionTexts(f.Find<QMenu>("Help1")), (QStringList{"Contents", "&About..."}));
     for (const auto& [name, keys] :
-         {std::pair{"ExitItem", "Alt+X"}, std::pair{"OpenItem", "Ctrl+O"}, std::pair{"Contents1", "F1"}}) {
+         {std::pair{"ExitItem", "Alt+X"}, std::pair{"OpenItem", "Ctrl+O"}, std::pair{"StopItem", "Esc"},
+          std::pair{"ResultsItem", "Ctrl+R"}, std::pair{"Contents1", "F1"}}) {
         QCOMPARE(f.Find<QAction>(name)->shortcut().toString(QKeySequence::NativeText),
                  QString::fromLatin1(keys));
     }
@@ -241,6 +244,9 @@ void MainWindowTest::MenuHintsReachTheStatusBarOnlyWhenTheHintChanges() {
     QCOMPARE(file->activeAction(), f.Find<QAction>("OpenItem"));
     QCOMPARE(f.StatusBarText(), QStringLiteral("Open a file"));
     QTest::keyClick(file, Qt::Key_Down);
+    QCOMPARE(file->activeAction(), f.Find<QAction>("ResultsItem"));
+    QCOMPARE(f.StatusBarText(), QStringLiteral("Show the files the last batch wrote and its problems"));
+    QTest::keyClick(file, Qt::Key_Down);
     QCOMPARE(file->activeAction(), f.Find<QAction>("PReferences1"));
     QCOMPARE(f.StatusBarText(), QString());
     QTest::keyClick(file, Qt::Key_Down);
@@ -255,7 +261,8 @@ void MainWindowTest::ToolButtonsShowTheShortHintAsTooltipOnly() {
     ShellFixture f;
     f.Create();
     f.Show();
-    for (const auto& [name, tip] : {std::pair{"OpenBtn", "Open"}, std::pair{"ExitBtn", "Exit"}}) {
+    for (const auto& [name, tip] :
+         {std::pair{"OpenBtn", "Open"}, std::pair{"StopBtn", "Stop"}, std::pair{"ExitBtn", "Exit"}}) {
         QToolButton* button = f.Find<QToolButton>(name);
         QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(button, &help);
@@ -331,9 +338,10 @@ void MainWindowTest::EveryControlHasAnAccessibleName() {
     ShellFixture f;
     f.Create();
     const std::pair<const char*, const char*> names[] = {
-        {"SpeedPanel", "Tool bar"},     {"OpenBtn", "Open"},          {"ExitBtn", "Exit"},
-        {"Lb_FilestoProcess", "Queue"}, {"lb_Status", "Status list"}, {"GaugeProcess", "Progress"},
-        {"StatusBar", "Status bar"},    {"Label1", "Elapsed:"},       {"lb_elapsed", "00:00:00"},
+        {"SpeedPanel", "Tool bar"},   {"OpenBtn", "Open"},          {"StopBtn", "Stop"},
+        {"ExitBtn", "Exit"},          {"ResultsLink", "Results"},   {"Lb_FilestoProcess", "Queue"},
+        {"lb_Status", "Status list"}, {"GaugeProcess", "Progress"}, {"StatusBar", "Status bar"},
+        {"Label1", "Elapsed:"},       {"lb_elapsed", "00:00:00"},
     };
     for (const auto& [object, name] : names) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(f.Find<QWidget>(object));
@@ -390,7 +398,7 @@ void MainWindowTest::ARunShowsItsProgressAndStatisticsOnTheWidgets() {
     QCOMPARE(f.Find<Gauge>("GaugeProcess")->Text(), QStringLiteral("100%"));
     QCOMPARE(f.Find<Gauge>("GaugeProcess")->MaxValue(), static_cast<std::int64_t>(QFileInfo(input).size()));
     QCOMPARE(f.Find<QLabel>("lb_estimated")->text(), QStringLiteral("00:00:00"));
-    QCOMPARE(f.StatusBarText(), QStringLiteral("Decoding: pic.gif"));
+    QCOMPARE(f.StatusBarText(), QStringLiteral("1 file written"));
     // A label takes the width of each new text.
     const QLabel* elapsed = f.Find<QLabel>("lb_elapsed");
     QCOMPARE(elapsed->width(), elapsed->fontMetrics().horizontalAdvance(elapsed->text()));
@@ -432,6 +440,25 @@ void MainWindowTest::StatusListKeepsItsNewestLineInViewUntilScrolledUp() {
     QTRY_VERIFY(newestInView());
 }
 
+void MainWindowTest::ALongStatusLineFitsTheListsWidthAndKeepsItsWholeTextAsTooltip() {
+    ShellFixture f;
+    f.Create();
+    f.Show();
+    QListWidget* list = f.Find<QListWidget>("lb_Status");
+    const std::string line = "No member found in /srv/news/a-rather-long-directory-name/part-02-of-07.uue.";
+    f.Form().AppendStatusLine("short");
+    f.Form().AppendStatusLine(line);
+    // However long, and also once the window is wider: no line is wider than the list shows.
+    for (const int wider : {0, 200}) {
+        f.Form().resize(f.Form().size() + QSize(wider, 0));
+        QTRY_COMPARE(list->visualItemRect(list->item(1)).width(), list->viewport()->width());
+        QCOMPARE(list->visualItemRect(list->item(0)).width(), list->viewport()->width());
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+    }
+    QCOMPARE(list->item(1)->toolTip(), QString::fromStdString(line));
+    QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
+}
+
 void MainWindowTest::AFifoIsReadToItsEndAndShowsTheBytesRead() {
     ShellFixture f;
     const std::string member =
@@ -443,7 +470,7 @@ void MainWindowTest::AFifoIsReadToItsEndAndShowsTheBytesRead() {
     QVERIFY(ReadFile(f.dir / "pic.gif") == RandomBytes(30000, 8));
     QCOMPARE(f.Find<Gauge>("GaugeProcess")->Text(), QString::number(member.size()) + " bytes read");
     QCOMPARE(f.Find<QLabel>("lb_estimated")->text(), QString());
-    QCOMPARE(f.StatusBarText(), QStringLiteral("Decoding: pic.gif"));
+    QCOMPARE(f.StatusBarText(), QStringLiteral("1 file written"));
     QVERIFY(f.dialogs.asked.isEmpty());
 }
 
@@ -461,16 +488,20 @@ void MainWindowTest::ExistingOutputAsksWithTheFixedTitleFilterAndProposal() {
     const std::string bytes = RandomBytes(300, 8);
     WriteFile(f.dir / "PICTURE.ZIP", "keep me");
     const QString input = f.WriteInput("in.uue", "PICTURE.ZIP", bytes);
+    f.dialogs.AnswerExisting(ExistingFileAnswer::Action::SaveAs);
     f.dialogs.AnswerSave(f.Path("other.zip"));
     f.Create({input});
     f.Show();
     QTRY_VERIFY(f.Queue().isEmpty());
-    QCOMPARE(f.dialogs.asked, QStringList{"save: File Exists, select name to save file as: |  | *.ZIP|All "
-                                          "Files | *.* | " +
-                                          f.Path("PICTURE.ZIP")});
+    // Save as... in the question leads to the save dialog.
+    QCOMPARE(f.dialogs.asked,
+             (QStringList{"exists: Quenbrix | PICTURE.ZIP exists. | In " + f.Path("") + " | PICTUR~1.ZIP",
+                          "save: File Exists, select name to save file as: |  | *.ZIP|All "
+                          "Files | *.* | " +
+                              f.Path("PICTURE.ZIP")}));
     QCOMPARE(ReadFile(f.dir / "PICTURE.ZIP"), std::string("keep me"));
     QCOMPARE(ReadFile(f.dir / "other.zip"), bytes);
-    QCOMPARE(f.StatusBarText(), QStringLiteral("Decoding: other.zip"));
+    QCOMPARE(f.LastBatchFiles(), QStringList{f.Path("other.zip") + " 300"});
     QVERIFY(f.dialogs.AllAnswersUsed());
 }
 
@@ -484,14 +515,17 @@ void MainWindowTest::ARelativeInputIsAskedAboutUnderTheFullNameOfItsMember() {
     QVERIFY(QDir::setCurrent(QString::fromStdString(f.dir.path())));
     QVERIFY(QDir().mkdir("sub"));
     QVERIFY(QDir::setCurrent("sub"));
+    f.dialogs.AnswerExisting(ExistingFileAnswer::Action::SaveAs);
     f.dialogs.AnswerSave(f.Path("other.zip"));
     f.Create({"../in.uue"});
     f.Show();
     QTRY_VERIFY(f.Queue().isEmpty());
     QDir::setCurrent(before);
-    QCOMPARE(f.dialogs.asked, QStringList{"save: File Exists, select name to save file as: |  | *.ZIP|All "
-                                          "Files | *.* | " +
-                                          f.Path("sub") + "/../PICTURE.ZIP"});
+    QCOMPARE(f.dialogs.asked, (QStringList{"exists: Quenbrix | PICTURE.ZIP exists. | In " + f.Path("sub") +
+                                               "/../ | PICTUR~1.ZIP",
+                                           "save: File Exists, select name to save file as: |  | *.ZIP|All "
+                                           "Files | *.* | " +
+                                               f.Path("sub") + "/../PICTURE.ZIP"}));
     QCOMPARE(ReadFile(f.dir / "other.zip"), std::string("new"));
     QVERIFY(f.dialogs.AllAnswersUsed());
 }
@@ -505,11 +539,11 @@ void MainWindowTest::OpenIsDisabledWithItsGreyedGlyphDuringABatch() {
     bool itemEnabled = true;
     bool buttonEnabled = true;
     QImage shownGlyph;
-    f.dialogs.saveAnswers.push_back([&]() -> std::optional<QString> {
+    f.dialogs.existingAnswers.push_back([&] {
         itemEnabled = openItem->isEnabled();
         buttonEnabled = openBtn->isEnabled();
         shownGlyph = openBtn->grab().toImage();
-        return std::nullopt;
+        return ExistingFileReply{};
     });
     f.Create({input});
     openItem = f.Find<QAction>("OpenItem");

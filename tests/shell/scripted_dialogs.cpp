@@ -23,6 +23,19 @@ std::optional<QUrl> ScriptedDialogs::AskSaveName(const QString& title, const QSt
     return name ? std::optional<QUrl>(QUrl::fromLocalFile(*name)) : std::nullopt;
 }
 
+ExistingFileReply ScriptedDialogs::AskExistingFile(const QString& caption, const QString& text,
+                                                   const QString& detail, const QString& renamed,
+                                                   QWidget* /*over*/) {
+    asked << QStringLiteral("exists: %1 | %2 | %3 | %4").arg(caption, text, detail, renamed);
+    if (existingAnswers.empty()) {
+        ++unexpected;
+        return {};
+    }
+    const auto answer = std::move(existingAnswers.front());
+    existingAnswers.pop_front();
+    return answer();
+}
+
 QList<QUrl> ScriptedDialogs::AskOpenFiles(const QString& directory, const QString& filter) {
     asked << QStringLiteral("open: %1 | %2").arg(directory, filter);
     if (openAnswers.empty()) {

@@ -21,7 +21,8 @@ Program& ShellFixture::Create(const QStringList& arguments, FileSystem& files) {
 }
 
 Program& ShellFixture::Create(const std::vector<std::string>& arguments, FileSystem& files) {
-    const ShellEnv env{dialogs, clock, files, DefaultIniFileSystem(), helpFile, iniFileName, startDirectory};
+    const ShellEnv env{dialogs, clock,    files,       DefaultIniFileSystem(),
+                       desktop, helpFile, iniFileName, startDirectory};
     program = std::make_unique<Program>(env, arguments);
     return *program;
 }
@@ -42,6 +43,16 @@ QStringList ShellFixture::Items(const char* listName) {
 
 QString ShellFixture::StatusBarText() {
     return Find<QLabel>("StatusBar")->text();
+}
+
+QStringList ShellFixture::LastBatchFiles() {
+    QStringList files;
+    for (const InputResult& input : Form().LastBatch().Inputs()) {
+        for (const WrittenFile& file : input.files) {
+            files << QString::fromStdString(file.path) + " " + QString::number(file.bytes);
+        }
+    }
+    return files;
 }
 
 QString ShellFixture::WriteInput(const std::string& name, const std::string& member,
@@ -69,15 +80,22 @@ QStringList ExpectedStatusLines(const QStringList& files) {
     QStringList lines;
     TempDir scratch;
     for (const QString& file : files) {
-        // Decoded from a copy, so that the real outputs are not touched.
+        lines << "Input: " + file;
+        // Decoded from a copy, so that the real outputs are not touched; what names the copy names the
+        // file.
         const std::string copy = scratch / "copy";
         WriteFile(copy, ReadFile(file.toStdString()));
         RecordingView view;
         FakeClock clock{1'000'000};
         PosixFileSystem files;
         UUDecode(copy, scratch.path(), DecodeEnv{view, clock, files});
-        for (const std::string& line : view.StatusLines()) {
-            lines << QString::fromStdString(line);
+        for (const std::string& call : view.calls) {
+            for (const char* kind : {"line: ", "notice: ", "message: "}) {
+                if (call.starts_with(kind)) {
+                    lines << QString::fromStdString(call.substr(std::string_view(kind).size()))
+                                 .replace(QString::fromStdString(copy), file);
+                }
+            }
         }
         for (const std::string& name : ListDir(scratch.path())) {
             std::remove((scratch / name).c_str());

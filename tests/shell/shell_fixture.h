@@ -10,16 +10,28 @@
 #include <vector>
 
 #include "fake_clock.h"
+#include "platform/desktop.h"
 #include "platform/program.h"
 #include "scripted_dialogs.h"
 #include "temp_dir.h"
 
 namespace quenbrix::test {
 
+// The desktop as tests see it: every URL it was asked to open, in order.
+struct RecordingDesktop final : Desktop {
+    QList<QUrl> opened;
+    bool fails = false;
+    bool OpenUrl(const QUrl& url) override {
+        opened << url;
+        return !fails;
+    }
+};
+
 struct ShellFixture {
     TempDir dir;
     PosixFileSystem disk;
     ScriptedDialogs dialogs;
+    RecordingDesktop desktop;
     FakeClock clock{1'000'000};
     std::string helpFile = QUENBRIX_HELP_FILE;
     // What StartDir's default stands for.
@@ -45,6 +57,8 @@ struct ShellFixture {
     QStringList Queue() { return Items("Lb_FilestoProcess"); }
     QStringList StatusLines() { return Items("lb_Status"); }
     QString StatusBarText();
+    // The files that the last batch wrote, each as "PATH SIZE".
+    QStringList LastBatchFiles();
 
     // Writes a UUE file holding one member `member` with `bytes`; returns its full path.
     QString WriteInput(const std::string& name, const std::string& member, const std::string& bytes);
@@ -56,8 +70,9 @@ struct ShellFixture {
 // platform delivers it; `post` leaves both events waiting in the event queue.
 bool DropOnWindow(QWidget& form, const QMimeData* data, bool post = false);
 
-// The status lines that the engine gives for decoding `files` in turn, each from a fresh clock as the
-// fixture's ticks; what the window's status list must hold after a batch of them.
+// What the window's status list must hold after a batch of `files`: for each in turn, the line that
+// names it, then the status lines, notices and messages that the engine gives for decoding it, from a
+// fresh clock as the fixture's ticks.
 QStringList ExpectedStatusLines(const QStringList& files);
 
 }  // namespace quenbrix::test

@@ -182,14 +182,14 @@ void WindowSettingsTest::ASecondCloseQuitsWhenTheSettingsStillCannotBeSaved() {
                                                     std::filesystem::perms::others_read);
     bool closedInTheBatch = false;
     if (duringABatch) {
-        // The two closes come while a member waits for its save question.
+        // The two closes come while a member waits for the question about its existing file.
         WriteFile(f.dir / "out.bin", "old");
-        f.dialogs.saveAnswers.push_back([&]() -> std::optional<QString> {
+        f.dialogs.existingAnswers.push_back([&] {
             const bool first = f.Form().close();
             const bool second = f.Form().close();
             // Neither close ends the window while the batch runs.
             closedInTheBatch = !first && !second && f.Form().isVisible();
-            return std::nullopt;
+            return ExistingFileReply{};
         });
         f.Create({f.WriteInput("in.uue", "out.bin", "new")});
         f.Form().show();
