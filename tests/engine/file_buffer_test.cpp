@@ -462,27 +462,6 @@ TEST(FileBufferReadFailure, EndsTheInputWhereTheFailedReadWouldHaveStarted) {
     EXPECT_TRUE(lines == ModelLines(dir / "cut", FileContent::Text));
 }
 
-// Text of `size` bytes or a little more: mostly standard data lines, some around 255 bytes and around a
-// block, ended by runs of CR and LF, so that block ends fall inside lines, inside runs and right
-// behind them.
-std::string RandomLines(std::mt19937& random, std::size_t size) {
-    std::string text;
-    while (text.size() < size) {
-        const unsigned kind = random() % 100;
-        const std::size_t length = kind < 60   ? 61
-                                   : kind < 85 ? 250 + random() % 10
-                                   : kind < 97 ? random() % 300
-                                               : BlockSize - 5 + random() % 10;
-        for (std::size_t i = 0; i < length; ++i) {
-            text += static_cast<char>(' ' + random() % 95);
-        }
-        for (std::size_t e = 0, ends = random() % 5; e < ends; ++e) {
-            text += random() % 2 ? '\r' : '\n';
-        }
-    }
-    return text;
-}
-
 TEST(FileBufferTextMode, ReadLineGivesWhatReadingOneBlockAtATimeGivesForFilesAndStreams) {
     std::mt19937 random(41);
     TempDir dir;
