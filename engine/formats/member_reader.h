@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/uu/uu_line_rules.h"
 #include "io/file_buffer.h"
 
 namespace quenbrix {
@@ -40,6 +41,13 @@ public:
 
     // A member of this kind begins, with the line `line`; what the last one left is forgotten.
     virtual void Begin(std::string_view line) = 0;
+
+    // The file name of a member of this kind that `line` begins: an 8.3 name (MakeDosName), or with
+    // `longNames` the member's own name made safe (LongFileName). By the UU rules, from the part of a
+    // `begin` line after its last space; a kind whose name stands elsewhere says where.
+    virtual std::string FileName(std::string_view line, bool longNames) const {
+        return longNames ? LongMemberFileName(line) : MemberFileName(line);
+    }
 
     // Reads on from the input's position, writing the member's bytes to `output` (nothing when it is
     // null: a member passed over). Comes back once the position (BufFilePos + BufPos) has passed

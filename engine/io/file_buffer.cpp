@@ -17,7 +17,7 @@ constexpr std::size_t kLeastReadRoom = 2 * BlockSize + 1;
 
 // Blocks that may wait for the writing helper: enough to keep it busy while the next ones are decoded,
 // few enough that memory stays small.
-constexpr std::size_t kWriteBehindSlots = 8;
+constexpr std::size_t kWriteBehindSlots = 4;
 
 }  // namespace
 

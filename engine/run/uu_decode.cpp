@@ -214,7 +214,7 @@ private:
         m_member = kind;
         ReaderOf(kind).Begin(line);
         ++m_result.membersBegun;
-        const std::string name = m_options.longNames ? LongMemberFileName(line) : MemberFileName(line);
+        const std::string name = ReaderOf(kind).FileName(line, m_options.longNames);
         std::string path = m_destination + name;
         // The create tells whether the name is taken (it never opens what stands there), so no lookup
         // comes first: in a large directory that lookup costs about as much as the create itself.
