@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "formats/base64/base64_line_rules.h"
+#include "formats/base64/base64_member_reader.h"
+#include "formats/member_reader.h"
 #include "formats/uu/uu_line_rules.h"
+#include "formats/uu/uu_member_reader.h"
 #include "io/file_buffer.h"
 #include "io/file_message.h"
 #include "io/path_parts.h"
@@ -20,27 +22,6 @@ constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 constexpr std::string_view kNotDeleted = "Error: Output File already exists and could not be deleted.";
 constexpr std::string_view kIncompleteNotDeleted =
     "Error: Output File is incomplete and could not be deleted.";
-
-inline bool StartsWith(std::string_view line, std::string_view prefix) {
-    return line.size() >= prefix.size() && line.compare(0, prefix.size(), prefix) == 0;
-}
-
-// The kind of member whose lines are being read: its kind's rules say what a line means.
-enum class MemberKind { None, Uu, Base64 };
-
-// The kind of member that `line` begins, or None. Every begin marker starts with "b".
-MemberKind BeginMarker(std::string_view line) {
-    if (line.empty() || line.front() != 'b') {
-        return MemberKind::None;
-    }
-    if (StartsWith(line, "begin ")) {
-        return MemberKind::Uu;
-    }
-    if (StartsWith(line, kBase64Begin)) {
-        return MemberKind::Base64;
-    }
-    return MemberKind::None;
-}
 
 // One call of UUDecode: the two buffers and everything the run counts.
 class DecodeRun {
@@ -130,79 +111,59 @@ private:
         return true;
     }
 
-    // The line loop reads no clock: the buffers time their block reads and writes, and only a
-    // progress step, some fifty an input, takes a reading.
+    // The member readers read the lines; the run reads no clock per line: the buffers time their block
+    // reads and writes, and only a progress step, some fifty an input, takes a reading.
     void ReadAllLines() {
-        while (!m_input.EndOfFile) {
-            std::string_view line = m_input.ReadLine();
-
-            const std::int64_t position = m_input.BufFilePos + m_input.BufPos;
-            if (position > m_threshold) {
-                const std::int64_t now = Now();
-                ShowProgress(position, now);
-                m_threshold += m_step;
-                m_env.view.ProcessMessages();
-                m_result.stopped = m_env.view.StopRequested();
-                m_viewTime += Since(now);
-                if (m_result.stopped) {
-                    DiscardOutput();
-                    return;
-                }
-            }
-
-            if (m_member == MemberKind::Base64) {
-                Base64Line(line);
-                continue;
-            }
-
-            // Every marker starts with a lower-case letter and no data line holds one, so a data line
-            // is let through at its first character.
-            const char first = line.empty() ? '\0' : line.front();
-            if (first >= 'a' && first <= 'z') {
-                // A split-part header ("section ") is neither marker nor data.
-                if (const MemberKind kind = BeginMarker(line); kind != MemberKind::None) {
-                    StartMember(line, kind);
-                } else if (line == "end") {
+        for (;;) {
+            MemberReader& reader = ReaderOf(m_member);
+            switch (reader.Read(m_input, m_output.IsOpen ? &m_output : nullptr, m_threshold)) {
+                case ReadStop::Progress:
+                    if (!ProgressStep()) {
+                        DiscardOutput();
+                        return;
+                    }
+                    break;
+                case ReadStop::MemberEnd:
                     EndMember();
-                }
-            }
-
-            // Markers act even inside a skipped block; only their use as data is suppressed.
-            if (first == 'E' && StartsWith(line, "END")) {
-                m_skipping = true;
-            }
-            if (first == 'B' && StartsWith(line, "BEGIN")) {
-                m_skipping = false;
-            }
-            if (m_skipping) {
-                line = {};
-            }
-
-            const DataLine data = ParseDataLine(line);
-            if (data.count > 0 && m_output.IsOpen) {
-                m_output.WriteData(DecodeLine(data.payload, data.count).view());
+                    break;
+                case ReadStop::NewMember:
+                    StartMember(reader.BeginLine(), reader.BeginKind());
+                    break;
+                case ReadStop::InputEnd:
+                    return;
             }
         }
     }
 
-    // A line inside a base64 member: another member's first line, the closing "====", or data. The
-    // END/BEGIN skipping and the lower-case rule are the UU format's and do not apply here.
-    void Base64Line(std::string_view line) {
-        if (const MemberKind kind = BeginMarker(line); kind != MemberKind::None) {
-            StartMember(line, kind);
-        } else if (IsBase64End(line)) {
-            EndMember();
-        } else if (m_output.IsOpen) {
-            m_output.WriteData(DecodeBase64Line(line).view());
+    // Shows the progress at the input's position, gives the view its turn, and asks whether to go on.
+    bool ProgressStep() {
+        const std::int64_t now = Now();
+        ShowProgress(m_input.BufFilePos + m_input.BufPos, now);
+        m_threshold += m_step;
+        m_env.view.ProcessMessages();
+        m_result.stopped = m_env.view.StopRequested();
+        m_viewTime += Since(now);
+        return !m_result.stopped;
+    }
+
+    // The rules of a member's kind; the lines between members are read by the UU rules.
+    MemberReader& ReaderOf(MemberKind kind) {
+        switch (kind) {
+            case MemberKind::Base64:
+                return m_base64;
+            case MemberKind::Uu:
+            case MemberKind::None:
+                break;
         }
+        return m_uu;
     }
 
     void EndMember() {
         if (m_member != MemberKind::None) {
             ++m_result.membersEnded;
-            m_member = MemberKind::None;
         }
         CloseOutput(true);
+        m_member = MemberKind::None;
     }
 
     // Closes the member being written, noting it when it had no `end` line, and tells the view of a
@@ -217,10 +178,13 @@ private:
             RemoveIncomplete();
             return;
         }
+        const std::string name = FileNamePart(m_memberPath);
         if (!ended) {
-            m_result.unended.push_back(FileNamePart(m_memberPath));
-            m_notices.push_back("Member " + m_result.unended.back() +
-                                " has no end line; it may be incomplete.");
+            m_result.unended.push_back(name);
+            m_notices.push_back("Member " + name + " has no end line; it may be incomplete.");
+        }
+        if (std::optional<std::string> damage = ReaderOf(m_member).Damage(name)) {
+            m_notices.push_back(std::move(*damage));
         }
         if (!m_output.HadFailure()) {
             m_env.view.MemberWritten(m_memberPath, m_output.BytesWritten());
@@ -248,10 +212,10 @@ private:
     void StartMember(std::string_view line, MemberKind kind) {
         CloseOutput(false);  // a member without an `end` line ends here
         m_member = kind;
+        ReaderOf(kind).Begin(line);
         ++m_result.membersBegun;
-        const std::string name = m_options.longNames ? LongMemberFileName(line) : MemberFileName(line);
+        const std::string name = ReaderOf(kind).FileName(line, m_options.longNames);
         std::string path = m_destination + name;
-        m_skipping = false;
         // The create tells whether the name is taken (it never opens what stands there), so no lookup
         // comes first: in a large directory that lookup costs about as much as the create itself.
         bool taken = false;
@@ -413,10 +377,11 @@ private:
     bool m_sizeKnown = true;
     std::int64_t m_step = 0;
     std::int64_t m_threshold = 0;
-    bool m_skipping = false;
     // The member begun last, until its end line: its kind's rules apply to the lines that follow. A
     // member skipped or not created still has its kind, so that its lines are read by its rules.
     MemberKind m_member = MemberKind::None;
+    UuMemberReader m_uu;
+    Base64MemberReader m_base64;
     // The path of the member being written, as it was created.
     std::string m_memberPath;
     DecodeResult m_result;

@@ -1,0 +1,21 @@
+#include "formats/member_reader.h"
+
+#include "formats/base64/base64_line_rules.h"
+
+namespace quenbrix {
+
+MemberKind BeginMarker(std::string_view line) {
+    // Every begin marker starts with "b".
+    if (line.empty() || line.front() != 'b') {
+        return MemberKind::None;
+    }
+    if (line.starts_with("begin ")) {
+        return MemberKind::Uu;
+    }
+    if (line.starts_with(kBase64Begin)) {
+        return MemberKind::Base64;
+    }
+    return MemberKind::None;
+}
+
+}  // namespace quenbrix
