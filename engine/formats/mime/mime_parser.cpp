@@ -139,7 +139,7 @@ std::string AttachmentName(std::string_view mediaType, std::size_t number) {
             extension = entry.extension;
         }
     }
-    return "attachment-" + std::to_string(number) + std::string(extension);
+    return "part-" + std::to_string(number) + std::string(extension);
 }
 
 MimeParser::MimeParser(InputKind kind) : m_mailbox(kind == InputKind::Mailbox) {}
@@ -323,8 +323,7 @@ void MimeParser::BeginPart(MimeLine& line, const ContentHeader& header, bool asT
         m_part.written = true;
         m_part.fileName = *header.fileName;
     } else if (header.disposition == "attachment" || header.type != "text") {
-        m_part.written = true;
-        m_part.fileName = AttachmentName(m_part.mediaType, ++m_namedByType);
+        m_part.written = true;  // the caller names it (AttachmentName)
     } else {
         m_part.searched = true;
     }

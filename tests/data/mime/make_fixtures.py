@@ -82,7 +82,7 @@ def expect_parsed(raw, manifest, names=None):
             manifest.written(name, data)
         elif part.get_content_disposition() == "attachment" or part.get_content_maintype() != "text":
             manifest.named += 1
-            manifest.written(f"attachment-{manifest.named}{EXTENSIONS.get(ctype, '.bin')}", data)
+            manifest.written(f"part-{manifest.named}{EXTENSIONS.get(ctype, '.bin')}", data)
         else:
             manifest.searched(data)
 
