@@ -54,6 +54,11 @@ bool IsMimeEvidence(std::string_view line) {
     return false;
 }
 
+// The message/* subtypes that hold a whole message.
+bool IsMessageType(std::string_view subtype) {
+    return subtype == "rfc822" || subtype == "global" || subtype == "news";
+}
+
 struct TypeExtension {
     std::string_view type;
     std::string_view extension;
@@ -296,7 +301,7 @@ void MimeParser::EndHeader(MimeLine& line) {
         return;
     }
     if (header.type == "message" && header.encoding == TransferEncoding::Identity &&
-        (header.subtype == "rfc822" || header.subtype == "global" || header.subtype == "news")) {
+        IsMessageType(header.subtype)) {
         if (tooDeep) {
             readAsText();
         } else {
@@ -322,7 +327,8 @@ void MimeParser::BeginPart(MimeLine& line, const ContentHeader& header, bool asT
     } else if (header.fileName) {
         m_part.written = true;
         m_part.fileName = *header.fileName;
-    } else if (header.disposition == "attachment" || header.type != "text") {
+    } else if (header.disposition == "attachment" ||
+               (header.type != "text" && !(header.type == "message" && !IsMessageType(header.subtype)))) {
         m_part.written = true;  // the caller names it (AttachmentName)
     } else {
         m_part.searched = true;
