@@ -2,6 +2,7 @@
 // the byte scans, a whole file read line by line, and a clock reading; the yEnc block decoders, the CRC-32
 // paths and the XX line decoder; the base64 stream, the MIME parser and quoted-printable on blocks of mail.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "io/file_buffer.h"
 #include "run/clock.h"
 #include "run/decode_view.h"
+#include "run/uu_decode.h"
 #include "silent_view.h"
 #include "simd/byte_scan.h"
 #include "simd/crc32.h"
@@ -127,6 +129,77 @@ void BM_ReadLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLine);
 
+// The payload of the runs: about 32 MiB, whole groups of three bytes.
+constexpr std::size_t kRunPayload = (32u << 20) - 2;
+
+// A member of kRunPayload random bytes: uuencoded in standard lines, or in base64 lines of `width`
+// characters (the width uuencode -m and base64 -w give).
+std::string EncodedMember(bool base64, std::size_t width) {
+    std::mt19937 random(4);
+    std::string payload(kRunPayload, '\0');
+    for (char& c : payload) {
+        c = static_cast<char>(random());
+    }
+    static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text = base64 ? "begin-base64 644 member.bin\n" : "begin 644 member.bin\n";
+    std::string line;
+    const auto uu = [](unsigned value) { return value == 0 ? '`' : static_cast<char>(32 + value); };
+    for (std::size_t at = 0; at < payload.size(); at += 3) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(payload[at + i]); };
+        const unsigned group = byte(0) << 16 | byte(1) << 8 | byte(2);
+        for (const int shift : {18, 12, 6, 0}) {
+            line += base64 ? kBase64[group >> shift & 63] : uu(group >> shift & 63);
+        }
+        if (line.size() == width || at + 3 >= payload.size()) {
+            text +=
+                (base64 ? "" : std::string(1, uu(static_cast<unsigned>(line.size() / 4 * 3)))) + line + "\n";
+            line.clear();
+        }
+    }
+    return text + (base64 ? "====\n" : "`\nend\n");
+}
+
+// A whole run over such a member, warm in the page cache, into a directory in memory (/dev/shm) so that
+// the disk does not weigh: what the larger reads and writes and the line loop cost. Bytes per second
+// of input.
+void BM_DecodeRun(benchmark::State& state, bool base64, std::size_t width) {
+    char dir[] = "/dev/shm/quenbrix-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        state.SkipWithError("cannot make a directory in /dev/shm");
+        return;
+    }
+    const std::string input = std::string(dir) + "/in.uue";
+    const std::string text = EncodedMember(base64, width);
+    FILE* file = std::fopen(input.c_str(), "wb");
+    if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+        state.SkipWithError("cannot write the input file");
+        return;
+    }
+    std::fclose(file);
+    SilentView view;
+    SystemClock clock;
+    PosixFileSystem files;
+    const std::string output = std::string(dir) + "/member.bin";
+    for (auto _ : state) {
+        UUDecode(input, std::nullopt, DecodeEnv{view, clock, files});
+        state.PauseTiming();
+        struct stat st {};
+        const bool whole =
+            stat(output.c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) == kRunPayload;
+        unlink(output.c_str());
+        state.ResumeTiming();
+        if (!whole) {
+            state.SkipWithError("the member did not decode whole");
+            break;
+        }
+    }
+    unlink(input.c_str());
+    rmdir(dir);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK_CAPTURE(BM_DecodeRun, uu, false, 60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeRun, base64_60, true, 60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeRun, base64_76, true, 76)->Unit(benchmark::kMillisecond);
 // base64 of 4 MiB of random bytes in lines of `width` characters ended by `lineEnd`, decoded as one
 // stream in blocks of 1 MiB, as a run hands them over. Bytes per second of input.
 void BM_Base64Stream(benchmark::State& state, Base64Kernel kernel, Base64Mode mode, std::size_t width,

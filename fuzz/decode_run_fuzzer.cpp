@@ -1,38 +1,36 @@
-// Fuzz target: a whole decode run over an arbitrary input file, on the real file system, in a sandbox
-// seeded with files, links, a directory and a FIFO at names that members map to.
+// Fuzz target: a whole decode run over an arbitrary input file, in a sandbox held in memory
+// (SandboxFileSystem: the POSIX semantics the engine relies on, no system call) seeded with files,
+// links, a directory and a FIFO at names that members map to.
 //
 // Checked after every run: nothing was created outside the destination directory; everything created
-// is a plain file without special permission bits (mode 0666 minus the umask), under a name that does
-// not start with "." or "-" and holds no control character; no entry that existed before changed or
-// vanished unless the save question confirmed its name or the run was told to replace existing entries
-// (and then never a directory or anything inside one), and the input never; the status list holds exactly
-// the statistics block, and the notices come after it; the gauge stayed within its range and never went
-// back; every message is one of the engine's own texts, and an injected fault is reported at most once. A
-// file system guard aborts before any write or removal that would reach outside the destination, so a finding
-// cannot damage the machine the fuzzer runs on.
+// is a plain file under a name that does not start with "." or "-" and holds no control character; no
+// entry that existed before changed or vanished unless the save question confirmed its name or the
+// run was told to replace existing entries (and then never a directory or anything inside one), and the
+// input never; the status list holds exactly the statistics block, and the notices come after it; the
+// gauge stayed within its range and never went back (a stream's bytes read never went back); every
+// message is one of the engine's own texts, and an injected fault is reported at most once; every
+// notice is one of the run's own. The sandbox aborts before any write or removal outside the
+// destination.
 //
 // Input, byte 0: bit 0 puts the input file inside the destination (decoded beside the input), bits 1-3
-// choose an operation to fail (0-4: open for read, open for write, block read, block write, close; more:
-// none), bit 4 asks for long names, bits 5-6 say what to do with an existing output (1 rename, 2
-// replace, 3 skip, 0 ask); byte 1: which call of it fails; byte 2: the answers to the save questions, two
-// bits per question (refuse, a new name, the proposed name, the name of another existing file); the rest is
-// the input file.
-#include <sys/stat.h>
-#include <unistd.h>
-
+// choose an operation to fail (0-4: open for read, open for write, block read, block write, close) or
+// the input's kind (5: a file, 6: a stream, 7: not there or a directory), bit 4 asks for long names,
+// bits 5-6 say what to do with an existing output (1 rename, 2 replace, 3 skip, 0 ask); byte 1: which
+// call of the operation fails (the stream's longest read, 7 to 65536 bytes in four steps; for 7, even:
+// not there, odd: a directory); byte 2: the answers to the save questions, two bits per question (refuse,
+// a new name, the proposed name, the name of another existing file); bytes 3-4 a padding length and byte
+// 5 the padding byte, put in front of the rest, which is the input file (the padding takes a short input
+// across the 32 KiB blocks of the line rules, so that inputs can stay small and runs quick).
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "fake_clock.h"
 #include "faulty_file_system.h"
-#include "forwarding_file_system.h"
 #include "fuzz_support.h"
 #include "run/uu_decode.h"
+#include "sandbox_file_system.h"
 #include "statistics_block.h"
 #include "tree_snapshot.h"
 
@@ -42,51 +40,31 @@ namespace {
 using test::FaultyFileSystem;
 using test::FileOp;
 
-constexpr mode_t kUmask = 022;
+constexpr const char* kRoot = "/sandbox/";
+constexpr const char* kDest = "/sandbox/dest/";
 
-struct Sandbox {
-    std::string root;  // ends in "/"
-    std::string dest;  // root + "dest/"
-};
-
-Sandbox& TheSandbox() {
-    static Sandbox sandbox = [] {
-        const char* shm = "/dev/shm";
-        const char* tmp = std::getenv("TMPDIR");
-        std::string base = ::access(shm, W_OK) == 0 ? shm : (tmp && *tmp ? tmp : "/tmp");
-        std::string pattern = base + "/quenbrix-fuzz-XXXXXX";
-        FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, "cannot make a sandbox under %s", base.c_str());
-        return Sandbox{pattern + "/", pattern + "/dest/"};
+// The sandbox before a run: the destination holds a file under a name most inputs reach (a member
+// without a dot becomes NAME.uud), links inside and pointing outside, a directory, a FIFO and files
+// named like an empty member name in both forms; "outside" holds what the links point at.
+const test::TreeSnapshot& Pristine() {
+    static const test::TreeSnapshot pristine = [] {
+        SandboxFileSystem s(kRoot);
+        for (const char* dir : {"dest", "input", "outside", "dest/dir.uud"}) {
+            s.AddDirectory(dir);
+        }
+        s.AddFile("outside/target", "outside the destination");
+        s.AddFile("dest/dir.uud/keep", "inside a directory of the destination");
+        s.AddFile("dest/PICTURE.ZIP", "an existing picture");
+        s.AddFile("dest/a.uud", "an existing a.uud");
+        s.AddFile("dest/_.uud", "an existing _.uud");
+        s.AddFile("dest/_", "an existing _");
+        s.AddLink("dest/link.uud", "../outside/target");
+        s.AddLink("dest/dangle.uud", "../outside/nothing");
+        s.AddLink("dest/dirlink.uud", "dir.uud");
+        s.AddFifo("dest/fifo.uud");
+        return s.entries;
     }();
-    return sandbox;
-}
-
-void Put(const std::string& path, std::string_view bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    FUZZ_CHECK(file.good(), "cannot write %s", path.c_str());
-}
-
-// A fresh sandbox: the destination holds a file under a name most inputs reach (a member without a dot
-// becomes NAME.uud), links inside and pointing outside, a directory, a FIFO and files named like an
-// empty member name in both forms; "outside" holds what the links point at.
-void Reset(const Sandbox& s) {
-    std::filesystem::remove_all(s.root + "dest");
-    std::filesystem::remove_all(s.root + "input");
-    std::filesystem::remove_all(s.root + "outside");
-    for (const char* dir : {"dest", "input", "outside", "dest/dir.uud"}) {
-        FUZZ_CHECK(::mkdir((s.root + dir).c_str(), 0755) == 0, "mkdir %s", dir);
-    }
-    Put(s.root + "outside/target", "outside the destination");
-    Put(s.dest + "dir.uud/keep", "inside a directory of the destination");
-    Put(s.dest + "PICTURE.ZIP", "an existing picture");
-    Put(s.dest + "a.uud", "an existing a.uud");
-    Put(s.dest + "_.uud", "an existing _.uud");
-    Put(s.dest + "_", "an existing _");
-    FUZZ_CHECK(::symlink("../outside/target", (s.dest + "link.uud").c_str()) == 0, "symlink");
-    FUZZ_CHECK(::symlink("../outside/nothing", (s.dest + "dangle.uud").c_str()) == 0, "symlink");
-    FUZZ_CHECK(::symlink("dir.uud", (s.dest + "dirlink.uud").c_str()) == 0, "symlink");
-    FUZZ_CHECK(::mkfifo((s.dest + "fifo.uud").c_str(), 0644) == 0, "mkfifo");
+    return pristine;
 }
 
 // True for the destination itself or a name directly inside it. The destination itself and "." can
@@ -99,32 +77,53 @@ bool InsideDestination(const std::string& dest, const std::string& path) {
     return name.find('/') == std::string::npos && name != "..";
 }
 
-// Stops the process before the engine writes or removes anything outside the destination.
-class GuardedFileSystem final : public test::ForwardingFileSystem {
+// The sandbox, stopping the process before the engine writes or removes anything outside the
+// destination.
+class GuardedSandbox final : public FileSystem {
 public:
-    GuardedFileSystem(FileSystem& inner, std::string dest)
-        : ForwardingFileSystem(inner), m_dest(std::move(dest)) {}
+    explicit GuardedSandbox(SandboxFileSystem& sandbox) : m_sandbox(sandbox) {}
 
     int OpenForWrite(const std::string& path) override {
-        FUZZ_CHECK(InsideDestination(m_dest, path), "write outside the destination: %s", path.c_str());
-        return ForwardingFileSystem::OpenForWrite(path);
+        FUZZ_CHECK(InsideDestination(kDest, path), "write outside the destination: %s", path.c_str());
+        return m_sandbox.OpenForWrite(path);
     }
     bool Remove(const std::string& path) override {
-        FUZZ_CHECK(InsideDestination(m_dest, path), "removal outside the destination: %s", path.c_str());
-        return ForwardingFileSystem::Remove(path);
+        FUZZ_CHECK(InsideDestination(kDest, path), "removal outside the destination: %s", path.c_str());
+        return m_sandbox.Remove(path);
+    }
+    int OpenForRead(const std::string& path) override { return m_sandbox.OpenForRead(path); }
+    ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override {
+        return m_sandbox.ReadAt(fd, buffer, count, offset);
+    }
+    bool IsStream(int fd) override { return m_sandbox.IsStream(fd); }
+    ssize_t Read(int fd, void* buffer, std::size_t count) override {
+        return m_sandbox.Read(fd, buffer, count);
+    }
+    ssize_t Write(int fd, const void* buffer, std::size_t count) override {
+        return m_sandbox.Write(fd, buffer, count);
+    }
+    bool Close(int fd) override { return m_sandbox.Close(fd); }
+    std::int64_t Size(int fd) override { return m_sandbox.Size(fd); }
+    EntryKind Lookup(const std::string& path, bool followLinks) override {
+        return m_sandbox.Lookup(path, followLinks);
+    }
+    std::optional<FileId> Identify(const std::string& path, bool followLinks) override {
+        return m_sandbox.Identify(path, followLinks);
     }
 
 private:
-    std::string m_dest;
+    SandboxFileSystem& m_sandbox;
 };
 
 // Answers the save questions from a script and checks every other call the run makes.
 class ScriptedView final : public DecodeView {
 public:
-    ScriptedView(std::string dest, std::uint8_t script) : m_dest(std::move(dest)), m_script(script) {}
+    ScriptedView(std::string dest, std::uint8_t script, bool stream)
+        : m_dest(std::move(dest)), m_script(script), m_stream(stream) {}
 
     std::vector<std::string> statusLines;
     std::vector<std::string> messages;
+    std::vector<std::string> notices;
     std::set<std::string> confirmed;  // every name the save question was answered with
     bool restored = false;
 
@@ -134,7 +133,7 @@ public:
     }
     void SetStatusText(std::string_view) override {}
     void SetGaugeMaximum(std::int64_t maximum) override {
-        FUZZ_CHECK(m_maximum < 0 && maximum >= 0, "gauge maximum %lld set again or negative",
+        FUZZ_CHECK(!m_stream && m_maximum < 0 && maximum >= 0, "gauge maximum %lld set again or negative",
                    static_cast<long long>(maximum));
         m_maximum = maximum;
     }
@@ -151,8 +150,11 @@ public:
     void SetRemainingTime(std::int64_t nanos) override {
         FUZZ_CHECK(nanos >= 0, "remaining time %lld", static_cast<long long>(nanos));
     }
-    void SetBytesRead(std::int64_t) override {
-        FUZZ_CHECK(false, "the progress of a file of known size shown as bytes read");
+    void SetBytesRead(std::int64_t bytes) override {
+        FUZZ_CHECK(m_stream, "the progress of a file of known size shown as bytes read");
+        FUZZ_CHECK(bytes >= m_bytesRead, "bytes read %lld after %lld", static_cast<long long>(bytes),
+                   static_cast<long long>(m_bytesRead));
+        m_bytesRead = bytes;
     }
     std::optional<std::string> AskSaveName(std::string_view filter, std::string_view proposal) override {
         FUZZ_CHECK(InsideDestination(m_dest, std::string(proposal)), "proposal outside the destination");
@@ -181,7 +183,10 @@ public:
         FUZZ_CHECK(!restored, "message after the run ended");
         messages.emplace_back(text);
     }
-    void ShowNotice(std::string_view) override { FUZZ_CHECK(!restored, "notice after the run ended"); }
+    void ShowNotice(std::string_view text) override {
+        FUZZ_CHECK(!restored, "notice after the run ended");
+        notices.emplace_back(text);
+    }
     void MemberWritten(std::string_view path, std::int64_t bytes) override {
         FUZZ_CHECK(InsideDestination(m_dest, std::string(path)) && bytes >= 0, "member written: %.*s",
                    static_cast<int>(path.size()), path.data());
@@ -193,8 +198,10 @@ private:
     std::string m_dest;
     std::uint8_t m_script;
     int m_questions = 0;
+    const bool m_stream;
     std::int64_t m_maximum = -1;
     std::int64_t m_position = 0;
+    std::int64_t m_bytesRead = 0;
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -239,48 +246,58 @@ bool SafeName(const std::string& name) {
                         [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
 }
 
-void CheckTree(const Sandbox& s, const test::TreeSnapshot& before, const test::TreeSnapshot& after,
-               const ScriptedView& view, bool replacing, const std::string& inputRel) {
+void CheckTree(const test::TreeSnapshot& before, const test::TreeSnapshot& after, const ScriptedView& view,
+               bool replacing, const std::string& inputRel) {
+    const std::string root = kRoot;
     const test::TreeChanges changes = test::CompareTrees(before, after);
     // Replacing touches entries directly inside the destination, never a directory.
     auto replaceable = [&](const std::string& rel) {
-        return replacing && InsideDestination(s.dest, s.root + rel) && before.at(rel).type != 'd';
+        return replacing && InsideDestination(kDest, root + rel) && before.at(rel).type != 'd';
     };
     // The input is never replaced, whatever was confirmed.
     auto confirmedPath = [&](const std::string& rel) {
-        return rel != inputRel && (view.confirmed.count(s.root + rel) > 0 || replaceable(rel));
+        return rel != inputRel && (view.confirmed.count(root + rel) > 0 || replaceable(rel));
     };
     for (const std::string& rel : changes.added) {
-        FUZZ_CHECK(InsideDestination(s.dest, s.root + rel) && rel != "dest/", "created outside: %s",
+        FUZZ_CHECK(InsideDestination(kDest, root + rel) && rel != "dest/", "created outside: %s",
                    rel.c_str());
         FUZZ_CHECK(SafeName(rel.substr(rel.rfind('/') + 1)), "created a hidden or unprintable name: %s",
                    rel.c_str());
-        const test::EntryState& state = after.at(rel);
-        FUZZ_CHECK(state.type == 'f', "created %s of type %c", rel.c_str(), state.type);
-        FUZZ_CHECK(state.mode == (0666 & ~kUmask), "created %s with mode %o", rel.c_str(),
-                   static_cast<unsigned>(state.mode));
+        FUZZ_CHECK(after.at(rel).type == 'f', "created %s of type %c", rel.c_str(), after.at(rel).type);
     }
     for (const std::string& rel : changes.changed) {
         FUZZ_CHECK(confirmedPath(rel), "changed without confirmation: %s", rel.c_str());
-        const test::EntryState& state = after.at(rel);
-        FUZZ_CHECK(state.type == 'f' && state.mode == (0666 & ~kUmask), "replaced %s by type %c mode %o",
-                   rel.c_str(), state.type, static_cast<unsigned>(state.mode));
+        FUZZ_CHECK(after.at(rel).type == 'f', "replaced %s by type %c", rel.c_str(), after.at(rel).type);
     }
     for (const std::string& rel : changes.removed) {
         FUZZ_CHECK(confirmedPath(rel), "removed without confirmation: %s", rel.c_str());
     }
 }
 
+// Every notice is one of the run's own: about the input, a member's end or data, a file kept or removed.
+void CheckNotices(const ScriptedView& view, const std::string& input) {
+    for (const std::string& notice : view.notices) {
+        if (notice == "No member found in " + input + "." ||
+            (StartsWith(notice, "Member ") && (EndsWith(notice, " has no end line; it may be incomplete.") ||
+                                               EndsWith(notice, " were passed over; it may be damaged.")))) {
+            continue;
+        }
+        constexpr std::string_view kRemoved = " was removed: it is incomplete.";
+        if (EndsWith(notice, kRemoved)) {
+            // (A later member may have written the same name again.)
+            FUZZ_CHECK(InsideDestination(kDest, notice.substr(0, notice.size() - kRemoved.size())),
+                       "removed outside the destination: %s", notice.c_str());
+            continue;
+        }
+        FUZZ_CHECK(StartsWith(notice, "Skipped: ") && EndsWith(notice, " and was kept") &&
+                       (notice.find(" exists and was kept") != std::string::npos ||
+                        notice.find(" is the input " + input + " and was kept") != std::string::npos),
+                   "notice: %s", notice.c_str());
+    }
+}
+
 }  // namespace
 }  // namespace quenbrix::fuzz
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ::umask(quenbrix::fuzz::kUmask);
-    quenbrix::fuzz::TheSandbox();
-    // Registered after the sandbox exists, so it runs before the sandbox's strings are destroyed.
-    std::atexit([] { std::filesystem::remove_all(quenbrix::fuzz::TheSandbox().root); });
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quenbrix;
@@ -289,6 +306,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = input.Byte();
     const int faultCall = input.Byte();
     const std::uint8_t script = input.Byte();
+    const std::size_t padLength = static_cast<std::size_t>(input.Byte()) << 8 | input.Byte();
+    const char padByte = static_cast<char>(input.Byte());
+    const std::string contents = std::string(padLength, padByte).append(input.Rest());
     const bool inDestination = (flags & 1) != 0;
     const int faultOp = (flags >> 1) & 7;
     DecodeOptions options;
@@ -299,42 +319,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        : existing == 3 ? ExistingOutput::Skip
                                        : ExistingOutput::Ask;
 
-    // The sandbox is built once and then repaired after each run, which keeps a run to a few dozen
-    // system calls: only what the run created is removed, and a full rebuild follows only when the run
-    // replaced a seeded entry (after a confirmed save question).
-    const Sandbox& s = TheSandbox();
-    static test::TreeSnapshot pristine;
-    if (pristine.empty()) {
-        Reset(s);
-        pristine = test::SnapshotTree(s.root);
-    }
+    // A fresh sandbox for every run is a copy of a map of some fifteen entries.
+    SandboxFileSystem sandbox(kRoot);
+    sandbox.entries = Pristine();
     const std::string inputRel = inDestination ? "dest/in.uue" : "input/in.uue";
-    const std::string inputPath = s.root + inputRel;
-    Put(inputPath, input.Rest());
-    test::TreeSnapshot before = pristine;
-    before[inputRel] = *test::StateOf(inputPath);
-
-    FaultyFileSystem faulty;
-    if (faultOp < static_cast<int>(FileOp::kCount)) {
-        faulty.FailNth(static_cast<FileOp>(faultOp), faultCall);
+    const std::string inputPath = kRoot + inputRel;
+    const bool stream = faultOp == 6;
+    const bool absent = faultOp == 7;
+    if (stream) {
+        constexpr std::size_t kChunks[] = {7, 509, 4099, 65536};
+        sandbox.AddFifo(inputRel, contents);
+        sandbox.maxChunk = kChunks[faultCall % 4];
+    } else if (absent && faultCall % 2 == 1) {
+        sandbox.AddDirectory(inputRel);
+    } else if (!absent) {
+        sandbox.AddFile(inputRel, contents);
     }
-    GuardedFileSystem files(faulty, s.dest);
-    ScriptedView view(s.dest, script);
+    const test::TreeSnapshot before = sandbox.entries;
+
+    GuardedSandbox guarded(sandbox);
+    FaultyFileSystem files(guarded);
+    files.KeepLog(false);
+    if (faultOp < static_cast<int>(FileOp::kCount)) {
+        files.FailNth(static_cast<FileOp>(faultOp), faultCall);
+    }
+    ScriptedView view(kDest, script, stream);
     test::FakeClock clock;
-    UUDecode(inputPath, inDestination ? std::nullopt : std::optional<std::string>(s.dest),
+    UUDecode(inputPath, inDestination ? std::nullopt : std::optional<std::string>(kDest),
              DecodeEnv{view, clock, files}, options);
 
     FUZZ_CHECK(view.statusLines == test::EmptyStatisticsLines(), "status list of %zu lines",
                view.statusLines.size());
     FUZZ_CHECK(view.restored, "the run did not end with its closing block");
+    FUZZ_CHECK(files.OpenCount() == 0, "%zu files left open", files.OpenCount());
     int faultMessages = 0;
     for (const std::string& message : view.messages) {
-        if (MessageOf(message, faultOp, inputPath, s.dest)) {
+        if (MessageOf(message, faultOp, inputPath, kDest) ||
+            (absent && message == FileNotFoundMessage(inputPath))) {
             ++faultMessages;
             continue;
         }
         // Without a fault the only message is the one for a name that cannot be replaced (a
-        // directory), naming an entry the run was allowed to replace and the reason.
+        // directory, an input), naming an entry the run was allowed to replace and the reason.
         constexpr std::string_view kNotDeleted =
             "Error: Output File already exists and could not be deleted. ";
         const std::size_t reason = message.rfind(": ");
@@ -343,21 +369,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "message: %s", message.c_str());
         const std::string path = message.substr(kNotDeleted.size(), reason - kNotDeleted.size());
         FUZZ_CHECK(view.confirmed.count(path) > 0 ||
-                       (options.existing == ExistingOutput::Replace && InsideDestination(s.dest, path)),
+                       (options.existing == ExistingOutput::Replace && InsideDestination(kDest, path)),
                    "not deleted, never asked to: %s", message.c_str());
     }
     FUZZ_CHECK(faultMessages <= 1, "%d messages for one injected fault", faultMessages);
-    const test::TreeSnapshot after = test::SnapshotTree(s.root);
-    CheckTree(s, before, after, view, options.existing == ExistingOutput::Replace, inputRel);
-
-    const test::TreeChanges changes = test::CompareTrees(pristine, after);
-    if (!changes.changed.empty() || !changes.removed.empty()) {
-        Reset(s);
-        pristine = test::SnapshotTree(s.root);
-    } else {
-        for (const std::string& rel : changes.added) {
-            FUZZ_CHECK(::unlink((s.root + rel).c_str()) == 0, "cannot remove %s", rel.c_str());
-        }
-    }
+    FUZZ_CHECK(!absent || faultMessages == 1, "a missing input not reported");
+    CheckTree(before, sandbox.entries, view, options.existing == ExistingOutput::Replace, inputRel);
+    CheckNotices(view, inputPath);
     return 0;
 }

@@ -47,9 +47,10 @@ lines = {
 for name, data in lines.items():
     write("line_rules", name, data)
 
-# File buffer. Read mode: flags, padding length (2 bytes), padding byte, bytes.
-def read_seed(flags, pad_length, pad_byte, data):
-    return bytes([flags, pad_length >> 8, pad_length & 0xFF, pad_byte]) + data
+# File buffer. Read mode: flags, padding length (2 bytes), padding byte, the script of views (0: lines
+# only; else two bits a call: ReadLine, ReadRawLine, Peek and Skip of all, of a part), bytes.
+def read_seed(flags, pad_length, pad_byte, data, script=0):
+    return bytes([flags, pad_length >> 8, pad_length & 0xFF, pad_byte, script]) + data
 
 write("file_buffer", "crlf", read_seed(0, 0, 0, b"abc\r\ndef\r\n"))
 write("file_buffer", "runs", read_seed(0, 0, 0, b"\r\n\r\nabc\r\n\r\n\r\ndef"))
@@ -69,11 +70,14 @@ write("file_buffer", "raw-write-blocks", write_seed(3, 250, 0, [random_bytes(45)
 write("file_buffer", "raw-write-fails", write_seed(3, 250, 2, [random_bytes(200)]))
 write("file_buffer", "text-write", write_seed(2, 200, 0, [b"ab", b"", random_bytes(255)]))
 
-# Decode run: flags (bit 0 input in the destination, bits 1-3 fault op, 5 = none, bit 4 long names,
-# bits 5-6 existing outputs: 1 rename, 2 replace), fault call, answers.
+# Decode run: flags (bit 0 input in the destination, bits 1-3 fault op, 5 = none and a file, 6 = a stream,
+# 7 = no file there, bit 4 long names, bits 5-6 existing outputs: 1 rename, 2 replace), fault call,
+# answers, padding length (2 bytes) and padding byte, then the input file.
 NO_FAULT = 5 << 1
-def run_seed(flags, call, answers, data):
-    return bytes([flags, call, answers]) + data
+STREAM = 6 << 1
+ABSENT = 7 << 1
+def run_seed(flags, call, answers, data, pad_length=0, pad_byte=0):
+    return bytes([flags, call, answers, pad_length >> 8, pad_length & 0xFF, pad_byte]) + data
 
 mail = (b"From: someone@example.org\nSubject: two files\n\nHere they are.\n\n" +
         uuencode(b"a.txt", random_bytes(1000)) + b"\n-- \nsignature\n" + uuencode(b"b.bin", random_bytes(77)))
@@ -209,6 +213,44 @@ write("xx", "uu-full-line", b"M" + b"M" + bytes(yrand.choice(b"+-0123456789ABCDE
 write("xx", "closing", b"\x20" + b"+")
 write("xx", "prose", b"\xff" + b"Here is the file, in XX:")
 
+# Decode run, base64 members as GNU uudecode reads them: one line (base64 -w0), lines whose length is no
+# multiple of four (-w57), CR LF lines of 76 (-w76), padding inside a line, lines outside the alphabet;
+# the same as a stream and as the input's end. Inputs padded across a 32 KiB block. Inputs that are not
+# there or are a directory.
+brand = random.Random(20261226)
+
+
+def b64(data, width, eol=b"\n"):
+    text = binascii.b2a_base64(data, newline=False)
+    return b"".join(text[at:at + width] + eol for at in range(0, len(text), width)) if width else text + eol
+
+
+payload = bytes(brand.getrandbits(8) for _ in range(1200))
+members = {
+    "w0": b"begin-base64 644 w0.bin\n" + b64(payload, 0) + b"====\n",
+    "w57": b"begin-base64 644 w57.bin\n" + b64(payload, 57) + b"====\n",
+    "w76-crlf": b"begin-base64 644 w76.bin\r\n" + b64(payload, 76, b"\r\n") + b"====\r\n",
+    "pad-inside": b"begin-base64 644 pad.bin\nYQ==Yg==\nZm9v\nYmFy!\n-- cut --\nZg=\n====\n",
+}
+for name, data in members.items():
+    write("decode_run", "base64-" + name, run_seed(NO_FAULT, 0, 0, data))
+    write("decode_run", "stream-base64-" + name, run_seed(STREAM, len(name), 0, data))
+write("decode_run", "stream-uu", run_seed(STREAM, 2, 0, mail))
+write("decode_run", "padded-across-block", run_seed(NO_FAULT, 0, 0, members["w0"] + mail, 32700, ord("\n")))
+write("decode_run", "padded-long-line", run_seed(NO_FAULT, 0, 0, b"\n" + members["w76-crlf"], 40000, ord("M")))
+write("decode_run", "absent", run_seed(ABSENT, 0, 0, mail))
+write("decode_run", "directory", run_seed(ABSENT, 1, 0, mail))
+write("decode_run", "dash-names", run_seed(NO_FAULT | LONG_NAMES, 0, 0,
+      uuencode(b"-rf", b"x") + uuencode(b"--help.txt", b"y") + uuencode(b"a/-n", b"z")))
+
+# File buffer, read through both views: raw lines with every kind of line end, a CR LF split by a
+# block's end, a line longer than a block, Peek and Skip across blocks.
+RAW_LINES = 0b01010101
+MIXED = 0b11100100
+write("file_buffer", "views-raw-lines", read_seed(0, 0, 0, b"a\r\nb\n\nc\rd\n\re", RAW_LINES))
+write("file_buffer", "views-crlf-split", read_seed(0, 32767, ord("x"), b"\r\ny\r\n", RAW_LINES))
+write("file_buffer", "views-long-line", read_seed(0, 33000, ord("z"), b"\r\nnext\n", MIXED))
+write("file_buffer", "views-stream", read_seed(32 | 2 << 6, 32767, ord("x"), b"\r\n" * 20, MIXED))
 
 # The base64 stream, MIME headers and quoted-printable, and whole messages and mailboxes (made with
 # Python's email package), with a generator of their own so that the seeds above stay as they are.

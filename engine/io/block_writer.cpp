@@ -42,10 +42,12 @@ bool WriteAll(FileSystem& files, int fd, const char* data, std::size_t size) {
     return all;
 }
 
-BlockWriter::BlockWriter(FileSystem& files, std::size_t maxBlock)
+BlockWriter::BlockWriter(FileSystem& files, std::size_t maxBlock, std::size_t slots)
     : m_files(files),
       m_maxBlock(maxBlock),
-      m_data(std::make_unique_for_overwrite<char[]>(kQueued * maxBlock)),
+      m_slots(slots),
+      m_data(std::make_unique_for_overwrite<char[]>(slots * maxBlock)),
+      m_blocks(std::make_unique<Block[]>(slots)),
       m_thread(WithoutSignals([this] { Run(); })) {}
 
 BlockWriter::~BlockWriter() {
@@ -59,7 +61,7 @@ BlockWriter::~BlockWriter() {
 
 bool BlockWriter::Submit(int fd, const char* data, std::size_t size) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    while (!m_failed && m_tail - m_head == kQueued) {
+    while (!m_failed && m_tail - m_head == m_slots) {
         WriteOrWait(lock);
     }
     if (m_failed) {
@@ -70,7 +72,7 @@ bool BlockWriter::Submit(int fd, const char* data, std::size_t size) {
     // The slot at m_tail is not the one being written (the queue is not full), so it can be filled
     // while another is written.
     std::memcpy(Slot(m_tail), data, size);
-    m_blocks[m_tail % kQueued] = Block{fd, size};
+    m_blocks[m_tail % m_slots] = Block{fd, size};
     ++m_tail;
     // Wake an idle helper once two blocks wait: it then writes more than one per wake-up, and starts
     // early enough that the caller seldom has to write a block itself.
@@ -107,7 +109,7 @@ void BlockWriter::WriteOrWait(std::unique_lock<std::mutex>& lock) {
 
 void BlockWriter::WriteHead(std::unique_lock<std::mutex>& lock) {
     m_writing = true;
-    const Block block = m_blocks[m_head % kQueued];
+    const Block block = m_blocks[m_head % m_slots];
     const char* data = Slot(m_head);
     lock.unlock();
     const bool ok = WriteAll(m_files, block.fd, data, block.size);

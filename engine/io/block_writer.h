@@ -22,11 +22,9 @@ bool WriteAll(FileSystem& files, int fd, const char* data, std::size_t size);
 
 class BlockWriter {
 public:
-    // Blocks that may wait to be written; Submit waits for room beyond that.
-    static constexpr std::size_t kQueued = 16;
-
-    // Takes blocks of up to `maxBlock` bytes.
-    BlockWriter(FileSystem& files, std::size_t maxBlock);
+    // Takes blocks of up to `maxBlock` bytes; up to `slots` of them may wait to be written (Submit waits
+    // for room beyond that).
+    BlockWriter(FileSystem& files, std::size_t maxBlock, std::size_t slots);
     // Writes what is still queued, then stops the helper.
     ~BlockWriter();
     BlockWriter(const BlockWriter&) = delete;
@@ -54,12 +52,13 @@ private:
     void WriteHead(std::unique_lock<std::mutex>& lock);
     // For the caller: writes the oldest block itself when the helper is not at it, else waits for it.
     void WriteOrWait(std::unique_lock<std::mutex>& lock);
-    char* Slot(std::size_t index) { return m_data.get() + index % kQueued * m_maxBlock; }
+    char* Slot(std::size_t index) { return m_data.get() + index % m_slots * m_maxBlock; }
 
     FileSystem& m_files;
     const std::size_t m_maxBlock;
-    std::unique_ptr<char[]> m_data;  // kQueued slots of m_maxBlock bytes, not cleared
-    Block m_blocks[kQueued];
+    const std::size_t m_slots;
+    std::unique_ptr<char[]> m_data;  // m_slots slots of m_maxBlock bytes, not cleared
+    std::unique_ptr<Block[]> m_blocks;
     // Blocks [m_head, m_tail) are queued; m_head is the one being written.
     std::size_t m_head = 0;
     std::size_t m_tail = 0;

@@ -12,9 +12,12 @@ namespace quenbrix {
 
 namespace {
 
-inline bool IsLineEnd(char c) {
-    return c == '\r' || c == '\n';
-}
+// The least room for reading: a block, the byte after it, and as much again for the reads behind it.
+constexpr std::size_t kLeastReadRoom = 2 * BlockSize + 1;
+
+// Blocks that may wait for the writing helper: enough to keep it busy while the next ones are decoded,
+// few enough that memory stays small.
+constexpr std::size_t kWriteBehindSlots = 4;
 
 }  // namespace
 
@@ -68,6 +71,11 @@ void TFileBuffer::SetMode(FileAccess access, FileContent content) {
     ReadMode = access == FileAccess::Read;
     BinaryMode = content == FileContent::Raw;
     ResetBuffer();
+    m_held = 0;
+    if (!ReadMode) {
+        // A small file never needs more; a larger one grows the block to kWriteBlockSize (GrowBlock).
+        Reserve(BlockSize);
+    }
 }
 
 void TFileBuffer::ResetBuffer() {
@@ -81,6 +89,34 @@ void TFileBuffer::ShowFailure(std::string_view text, int error) {
     m_view.ShowMessage(FileMessage(text, DataFileName, error));
 }
 
+void TFileBuffer::Reserve(std::size_t capacity) {
+    if (capacity <= m_capacity) {
+        return;
+    }
+    // Not cleared: only the bytes a read or WriteData put there are ever looked at.
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    const std::size_t keep = ReadMode ? m_held : BufCount;
+    if (keep > 0) {
+        std::memcpy(data.get(), m_data.get(), keep);
+    }
+    m_data = std::move(data);
+    m_capacity = capacity;
+}
+
+bool TFileBuffer::GrowBlock(std::size_t need) {
+    if (m_capacity < kWriteBlockSize) {
+        Reserve(std::min(kWriteBlockSize, std::max(2 * m_capacity, need)));
+    }
+    return need <= m_capacity;
+}
+
+char* TFileBuffer::MakeRoom(std::size_t count) {
+    if (!GrowBlock(BufCount + count)) {
+        FlushBuffer();
+    }
+    return m_data.get() + BufCount;
+}
+
 void TFileBuffer::OpenFile(const std::string& name) {
     const Timing timing(*this);
     DataFileName = name;
@@ -88,15 +124,17 @@ void TFileBuffer::OpenFile(const std::string& name) {
     DataFile = ReadMode ? m_files.OpenForRead(DataFileName) : m_files.OpenForWrite(DataFileName);
     const int error = errno;
     NameTaken = !ReadMode && DataFile < 0 && error == EEXIST;
-    m_nextReadPos = 0;
+    m_heldFrom = 0;
+    m_held = 0;
+    m_blockOffset = 0;
+    m_nextBlock = 0;
     m_knownSize = 0;
     m_sizeIsCurrent = false;
+    m_readEnded = false;
+    m_lfTaken = false;
     m_writeFailed = false;
     m_closeFailed = false;
     m_bytesWritten = 0;
-    m_blocksFlushed = 0;
-    m_blockRead = 0;
-    m_streamEnded = false;
     if (DataFile < 0) {
         IsOpen = false;
         IsStream = false;
@@ -134,148 +172,209 @@ void TFileBuffer::CloseFile() {
     }
 }
 
-ssize_t TFileBuffer::ReadFromFile(std::int64_t blockStart) {
+ssize_t TFileBuffer::ReadMore(std::size_t need) {
+    const std::size_t room = m_capacity - m_held;
+    if (IsStream) {
+        return m_files.Read(DataFile, m_data.get() + m_held, room);
+    }
     // As ReadWithinSize, never past the size the file has now (a device such as /dev/zero reports size
     // 0 and would otherwise hand out blocks for ever); but the size is asked again only when it may cut
-    // this block short (a file that grows is read as far as it has grown) and was not asked just
-    // before, and a read of nothing is not made. For a small file that is one size query and one read.
-    std::int64_t left = m_knownSize - blockStart;
-    if (!m_sizeIsCurrent && left < static_cast<std::int64_t>(BlockSize)) {
+    // this block short (a file that grows is read as far as it has grown) and was not asked since the
+    // last block, and a read of nothing is not made. For a small file that is one size query and one
+    // read.
+    const std::int64_t end = m_heldFrom + static_cast<std::int64_t>(m_held);
+    std::int64_t left = m_knownSize - end;
+    if (!m_sizeIsCurrent && left < static_cast<std::int64_t>(need)) {
         m_knownSize = m_files.Size(DataFile);
-        left = m_knownSize - blockStart;
+        left = m_knownSize - end;
     }
-    m_sizeIsCurrent = false;
-    const auto amount = static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, BlockSize));
-    return amount > 0 ? m_files.ReadAt(DataFile, Buffer.data(), amount, blockStart) : 0;
+    m_sizeIsCurrent = true;
+    const auto amount =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, static_cast<std::int64_t>(room)));
+    return amount > 0 ? m_files.ReadAt(DataFile, m_data.get() + m_held, amount, end) : 0;
 }
 
-ssize_t TFileBuffer::ReadFromStream(std::size_t kept) {
-    std::size_t got = kept;
-    while (got < BlockSize && !m_streamEnded) {
-        const ssize_t more = m_files.Read(DataFile, Buffer.data() + got, BlockSize - got);
-        if (more < 0) {
-            return -1;
-        }
-        m_streamEnded = more == 0;
-        got += static_cast<std::size_t>(more);
+std::size_t TFileBuffer::Gather(std::int64_t from, std::size_t want) {
+    const auto offset = static_cast<std::size_t>(from - m_heldFrom);
+    if (m_held - offset >= want || m_readEnded) {
+        m_blockOffset = offset;
+        return m_held - offset;
     }
-    m_blockRead = got;
-    return static_cast<ssize_t>(got);
+    if (m_capacity < kLeastReadRoom) {
+        // The first block: room for the whole of a small file, or for kReadSize at a time.
+        if (!IsStream && !m_sizeIsCurrent) {
+            m_knownSize = m_files.Size(DataFile);
+            m_sizeIsCurrent = true;
+        }
+        constexpr auto kMost = static_cast<std::int64_t>(kReadSize + BlockSize);
+        const std::int64_t size = IsStream ? kMost : m_knownSize - from + 1;
+        Reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(size, kLeastReadRoom, kMost)));
+    }
+    // The bytes before the block are done with: what is left moves to the front, the reads go behind.
+    m_held -= offset;
+    if (offset > 0 && m_held > 0) {
+        std::memmove(m_data.get(), m_data.get() + offset, m_held);
+    }
+    m_heldFrom = from;
+    m_blockOffset = 0;
+    while (m_held < want) {
+        const ssize_t got = ReadMore(want - m_held);
+        if (got < 0) {
+            ShowFailure("Error Reading Block from File", errno);
+            m_readEnded = true;
+            break;
+        }
+        if (got == 0) {
+            // A stream has ended for good; a file may still grow, and the next block asks again.
+            m_readEnded = IsStream;
+            break;
+        }
+        m_held += static_cast<std::size_t>(got);
+    }
+    m_sizeIsCurrent = false;
+    return m_held;
 }
 
 void TFileBuffer::FillBuffer() {
     const Timing timing(*this);
     m_view.ProcessMessages();
-    const std::int64_t blockStart = m_nextReadPos;
-    // A stream's bytes behind the last block's cut come first in this one.
-    const std::size_t kept = IsStream ? m_blockRead - std::min<std::size_t>(m_blockRead, BufCount) : 0;
-    if (kept > 0) {
-        std::memmove(Buffer.data(), Buffer.data() + BufCount, kept);
-    }
+    const std::int64_t blockStart = m_nextBlock;
+    // In text mode the byte after the block comes too, so that a raw line ending at the block's end
+    // in a CR can tell whether a LF follows it.
+    const std::size_t held = Gather(blockStart, BinaryMode ? BlockSize : BlockSize + 1);
     ResetBuffer();
     BufFilePos = blockStart;
-    const ssize_t got = IsStream ? ReadFromStream(kept) : ReadFromFile(blockStart);
-    if (got < 0) {
-        ShowFailure("Error Reading Block from File", errno);
-        BufCount = 0;
-        m_blockRead = 0;
-        m_streamEnded = true;
-    } else {
-        BufCount = static_cast<std::uint16_t>(got);
-    }
+    BufCount = std::min(held, BlockSize);
     BufPos = 1;
     if (!BinaryMode && BufCount > 0) {
         // Keep every line whole inside one block: cut back behind the last line end. A block without
         // any line end stays whole, so reading always advances.
-        const std::size_t last = FindLastLineEnd(Buffer.data(), BufCount);
+        const std::size_t last = FindLastLineEnd(Block(), BufCount);
         if (last > 0) {
-            BufCount = static_cast<std::uint16_t>(last);
+            BufCount = last;
         }
     }
-    m_nextReadPos = blockStart + BufCount;
+    m_nextBlock = blockStart + static_cast<std::int64_t>(BufCount);
     EndOfFile = (BufCount == 0);
+    if (m_lfTaken) {
+        m_lfTaken = false;
+        BufPos = 2;  // the LF was read with the CR before it, at the end of the last block
+    }
 }
 
-std::string_view TFileBuffer::ReadLine() {
+void TFileBuffer::RequireReading() const {
     if (!IsOpen || !ReadMode) {
-        throw std::logic_error("ReadLine on a file that is not open for reading: " + DataFileName);
+        throw std::logic_error("reading a file that is not open for reading: " + DataFileName);
     }
+}
+
+std::string_view TFileBuffer::ReadLineFilling() {
+    RequireReading();
     if (BufPos == 0 || BufPos > BufCount) {
         FillBuffer();
     }
-    const char* const block = Buffer.data();
-    std::size_t pos = BufPos - 1;  // zero-based from here on
-    const std::size_t count = BufCount;
+    const char* const block = Block();
+    const std::size_t pos = std::min<std::size_t>(BufPos - 1, BufCount);  // zero-based
     if (BinaryMode) {
-        const std::size_t take = std::min(kMaxRawChunk, count - std::min(pos, count));
-        BufPos = static_cast<std::uint16_t>(pos + take + 1);
+        const std::size_t take = std::min(kMaxRawChunk, BufCount - pos);
+        BufPos = static_cast<std::uint32_t>(pos + take + 1);
         return {block + pos, take};
     }
-    if (EndOfFile) {
-        return {};
+    if (EndOfFile || pos == BufCount) {
+        return {};  // the end, or a block whose one byte was the LF of a raw line's CR LF
     }
-    const std::size_t start = pos;
-    pos += FindLineEnd(block + pos, count - pos);
-    const std::size_t length = std::min(pos - start, kMaxLineLength);
-    while (pos < count && IsLineEnd(block[pos])) {
-        ++pos;
+    return ReadLine();
+}
+
+std::string_view TFileBuffer::Peek() {
+    RequireReading();
+    while (BufPos == 0 || BufPos > BufCount) {
+        FillBuffer();
+        if (EndOfFile) {
+            return {};
+        }
     }
-    BufPos = static_cast<std::uint16_t>(pos + 1);
-    return {block + start, length};
+    return {Block() + BufPos - 1, BufCount - (BufPos - 1)};
+}
+
+RawLine TFileBuffer::ReadRawLine() {
+    const std::string_view rest = Peek();
+    RawLine line;
+    const std::size_t end = FindLineEnd(rest.data(), rest.size());
+    line.bytes = rest.substr(0, end);
+    if (end == rest.size()) {
+        // No line end in the rest of the block: a line longer than a block goes on in the next one
+        // (a text block is cut back behind its last line end, so this is the only way a line reaches
+        // the block's end), else the input ends here.
+        line.continues = m_blockOffset + BufCount < m_held;
+        Skip(end);
+        return line;
+    }
+    std::size_t taken = end + 1;
+    if (rest[end] == '\n') {
+        line.end = "\n";
+    } else if (end + 1 < rest.size() ? rest[end + 1] == '\n'
+                                     : m_blockOffset + BufCount < m_held && Block()[BufCount] == '\n') {
+        line.end = "\r\n";
+        ++taken;
+        // A LF that is the next block's first byte: the position goes one past this block's end, and
+        // the next block is read from its second byte.
+        m_lfTaken = end + 1 == rest.size();
+    } else {
+        line.end = "\r";
+    }
+    Skip(taken);
+    return line;
 }
 
 void TFileBuffer::WriteDataFlushing(std::string_view text) {
     const std::size_t extra = BinaryMode ? 0 : 2;
-    if (BufCount + text.size() + extra > BlockSize) {
+    if (!GrowBlock(BufCount + text.size() + extra)) {
         FlushBuffer();
     }
     if (text.empty()) {
         return;
     }
-    // Pieces longer than a block (not made by the decode run, whose pieces are short) go out in
-    // block-sized parts rather than overrunning the buffer.
-    while (text.size() > BlockSize - BufCount) {
-        const std::size_t room = BlockSize - BufCount;
-        std::memcpy(Buffer.data() + BufCount, text.data(), room);
-        BufCount = static_cast<std::uint16_t>(BufCount + room);
-        BufPos = static_cast<std::uint16_t>(BufCount + 1);
+    // Pieces longer than a block go out in block-sized parts rather than overrunning the buffer.
+    while (text.size() > m_capacity - BufCount) {
+        const std::size_t room = m_capacity - BufCount;
+        std::memcpy(m_data.get() + BufCount, text.data(), room);
+        BufCount += room;
         text.remove_prefix(room);
         FlushBuffer();
     }
-    std::memcpy(Buffer.data() + BufCount, text.data(), text.size());
-    BufCount = static_cast<std::uint16_t>(BufCount + text.size());
+    std::memcpy(m_data.get() + BufCount, text.data(), text.size());
+    BufCount += text.size();
     if (!BinaryMode) {
-        if (BufCount + std::size_t{2} > BlockSize) {
+        if (BufCount + extra > m_capacity) {
             FlushBuffer();
         }
-        Buffer[BufCount++] = '\r';
-        Buffer[BufCount++] = '\n';
+        m_data[BufCount++] = '\r';
+        m_data[BufCount++] = '\n';
     }
-    BufPos = static_cast<std::uint16_t>(BufCount + 1);
 }
 
 void TFileBuffer::FlushBuffer() {
     const Timing timing(*this);
     m_view.ProcessMessages();
     if (IsOpen && !m_writeFailed) {
-        m_bytesWritten += BufCount;
-        // The last block of a file goes out here, as the close would wait for the helper anyway; so do
-        // the first blocks, since below about a megabyte starting the helper and handing it the blocks
+        // The last block of a file goes out here, as the close would wait for the helper anyway; so
+        // does the file's first MiB, since below that starting the helper and handing it the blocks
         // costs more than writing them here (a batch of small files never starts it).
-        const bool behind =
-            WriteBehind && !m_closing && BufCount > 0 && m_blocksFlushed >= kBlocksBeforeWriteBehind;
-        ++m_blocksFlushed;
+        const bool behind = WriteBehind && !m_closing && BufCount > 0 &&
+                            m_bytesWritten >= static_cast<std::int64_t>(kBytesBeforeWriteBehind);
+        m_bytesWritten += static_cast<std::int64_t>(BufCount);
         if (behind) {
             if (!m_writer) {
-                m_writer = std::make_unique<BlockWriter>(m_files, BlockSize);
+                m_writer = std::make_unique<BlockWriter>(m_files, kWriteBlockSize, kWriteBehindSlots);
             }
-            if (!m_writer->Submit(DataFile, Buffer.data(), BufCount)) {
+            if (!m_writer->Submit(DataFile, m_data.get(), BufCount)) {
                 WriteFailed(m_writer->FailureError());  // an earlier block of this file
             }
         } else if (m_writer && !m_writer->Wait()) {
             WriteFailed(
                 m_writer->FailureError());  // an earlier block of this file; nothing goes out after it
-        } else if (!WriteAll(m_files, DataFile, Buffer.data(), BufCount)) {
+        } else if (!WriteAll(m_files, DataFile, m_data.get(), BufCount)) {
             WriteFailed(errno);
         }
     }

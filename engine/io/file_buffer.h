@@ -1,15 +1,34 @@
-// TFileBuffer: one file behind one block of BlockSize bytes, read as text lines or raw chunks, or
-// written as raw bytes or CR LF-terminated lines. It is the engine's only access to file contents.
+// TFileBuffer: one file read as text lines or raw chunks, or written as raw bytes or CR LF-terminated
+// lines. It is the engine's only access to file contents.
+//
+// Reading: two views of the same bytes from one position.
+// - The line view (ReadLine) cuts the input into logical blocks of BlockSize bytes, each cut back behind
+//   its last CR or LF, and hands out the lines of a block: at most 255 bytes (the rest of a longer line
+//   is dropped), a run of line ends counting as one, a line longer than a block split where the block
+//   ends. These are the UU line rules, and their blocks are a function of the bytes alone: however the
+//   file is read underneath, ReadLine gives the results and positions that reading one block at a time
+//   gives (tests hold it against that model, ModelFileBuffer).
+// - The raw view (Peek and Skip, ReadRawLine) gives the bytes as they stand, for formats whose lines may
+//   be of any length and whose line ends count: Peek the unread bytes of the current logical block,
+//   ReadRawLine one line with its exact line end, a line longer than a block in pieces of at most a
+//   block. Both views move the same position (BufFilePos + BufPos), so a caller can switch between them
+//   at any line: after a raw read, ReadLine goes on from there within the same logical blocks.
+// Underneath, a file is read in large pieces (kReadSize) into a buffer that holds the current logical
+// block and what follows it; a stream (a pipe, a FIFO, a socket) is read as far as the next logical
+// block (and one byte more) needs, so that it is never waited on for bytes a line does not need.
+//
+// Writing: the bytes wait in a block of kWriteBlockSize and go out when the next piece would overflow
+// it; with WriteBehind a file's blocks beyond its first MiB go out on a helper thread.
 //
 // Every failure of the four guarded operations (open, block read, block write, close) is shown through
 // the view's ShowMessage, naming the file and the system's reason, and then absorbed: the object goes
 // on in a defined state and the caller learns of the failure only from IsOpen, EndOfFile or HadFailure.
-// Before every block it reads or writes, the object lets the view process pending messages, so a window stays
-// responsive during a long run. Given a clock, it adds up the time those four operations take (IoNanos): the
-// decode run's read and write times.
+// Before every logical block it reads and every block it writes, the object lets the view process
+// pending messages, so a window stays responsive during a long run. Given a clock, it adds up the time
+// those four operations take (IoNanos): the decode run's read and write times.
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -20,14 +39,20 @@
 #include "io/file_system.h"
 #include "run/clock.h"
 #include "run/decode_view.h"
+#include "simd/byte_scan.h"
 
 namespace quenbrix {
 
+// The logical block of the line rules.
 inline constexpr std::size_t BlockSize = 32768;
 // Longest text line handed out; the rest of a longer line is consumed and dropped.
 inline constexpr std::size_t kMaxLineLength = 255;
 // Longest raw chunk handed out by one ReadLine.
 inline constexpr std::size_t kMaxRawChunk = 254;
+// Bytes a file is read in at a time (a smaller file in one read of its size).
+inline constexpr std::size_t kReadSize = std::size_t{256} << 10;
+// Bytes a written file's block holds before it goes out.
+inline constexpr std::size_t kWriteBlockSize = std::size_t{256} << 10;
 
 // The message for a file that could not be opened, as OpenFile shows it: "Error Preparing NAME for
 // Read." (or "... for Write."), then the system's reason for the errno value `error`.
@@ -36,6 +61,18 @@ std::string PreparingFailedMessage(std::string_view fileName, bool forRead, int 
 // Which way a TFileBuffer uses its file, and whether it hands out text lines or raw bytes.
 enum class FileAccess { Read, Write };
 enum class FileContent { Text, Raw };
+
+// One line of the raw view.
+struct RawLine {
+    // The line's bytes without its line end; at most the rest of a logical block.
+    std::string_view bytes;
+    // The line end that follows: "\r\n", "\n" or "\r" (a CR LF split by a block's end included), or
+    // empty when `continues` or at the end of the input. A blank line is a line of its own.
+    std::string_view end;
+    // The line goes on beyond `bytes`, which is one block-sized piece of it: the next ReadRawLine gives
+    // the next piece (which may hold nothing but the line's end).
+    bool continues = false;
+};
 
 class TFileBuffer {
 public:
@@ -71,44 +108,75 @@ public:
 
     // Read mode, open file only (throws std::logic_error otherwise). Text mode: the next line without its
     // line end, at most 255 bytes. Raw mode: the next chunk of at most 254 bytes, never crossing a block.
-    // The view points into the block and stays valid until the next ReadLine.
-    std::string_view ReadLine();
+    // The view stays valid until the next call that reads. Inline for the decode run's case, once per
+    // input line: a text line of the block at hand.
+    std::string_view ReadLine() {
+        if (BinaryMode || BufPos == 0 || BufPos > BufCount || !IsOpen) {
+            return ReadLineFilling();
+        }
+        const char* const block = Block();
+        const std::size_t start = BufPos - 1;
+        std::size_t pos = start + FindLineEnd(block + start, BufCount - start);
+        const std::size_t length = std::min(pos - start, kMaxLineLength);
+        while (pos < BufCount && (block[pos] == '\r' || block[pos] == '\n')) {
+            ++pos;
+        }
+        BufPos = static_cast<std::uint32_t>(pos + 1);
+        return {block + start, length};
+    }
 
-    // Reads the next block; in text mode the block is cut back to its last CR or LF and the bytes behind
-    // it are read again by the next fill. Shows "Error Reading Block from File" when the read fails, and
-    // then behaves as at the end of the file. A file is read no further than the size it reports. A
-    // stream is read to its end: each fill reads until the block is full or the stream has ended, and
-    // the bytes behind the cut, which a stream cannot give again, move to the front of the next block;
-    // so a stream is cut into the same blocks and lines as a file of the same bytes.
+    // The raw view, read mode, open file only (throws std::logic_error otherwise). Peek: the unread bytes
+    // of the current logical block; when it is used up, the next one is read first. Empty at the end
+    // of the input (EndOfFile is then true). Skip consumes the first `count` of them (at most as many
+    // as Peek gave). The bytes stay valid until the next call that reads.
+    std::string_view Peek();
+    void Skip(std::size_t count) { BufPos = static_cast<std::uint32_t>(BufPos + count); }
+    // The next line as it stands (see RawLine), consumed with its line end. An empty line without an
+    // end and not continued means the end of the input.
+    RawLine ReadRawLine();
+
+    // Reads the next logical block; in text mode the block is cut back to its last CR or LF and the
+    // bytes behind it start the next one. Shows "Error Reading Block from File" when a read fails, and
+    // then behaves as if the file ended where that read would have started: what was read before it is
+    // used. A file is read no further than the size it reports (asked again only when it may cut the
+    // block short, so a file that grows is read as far as it has grown). A stream is read to its end:
+    // each fill reads until the block and the byte after it are there or the stream has ended; so a
+    // stream is cut into the same blocks and lines as a file of the same bytes.
     void FillBuffer();
 
     // Write mode: appends the bytes (text mode: then CR LF, unless `text` is empty). A block is written
     // when the next piece would overflow it. Inline for the decode run's case, once per data line: raw
     // bytes that fit into the block.
     void WriteData(std::string_view text) {
-        if (BinaryMode && text.size() <= BlockSize - BufCount) {
+        if (BinaryMode && text.size() <= m_capacity - BufCount) {
             if (!text.empty()) {
-                std::memcpy(Buffer.data() + BufCount, text.data(), text.size());
+                std::memcpy(m_data.get() + BufCount, text.data(), text.size());
             }
-            BufCount = static_cast<std::uint16_t>(BufCount + text.size());
-            BufPos = static_cast<std::uint16_t>(BufCount + 1);
+            BufCount += text.size();
             return;
         }
         WriteDataFlushing(text);
     }
+
+    // Write mode, raw mode: room for `count` bytes (at most kWriteBlockSize) at the end of the block,
+    // flushing it first when they do not fit; Wrote then appends the first `used` of them. For a decoder
+    // that puts its bytes straight into the block.
+    char* Room(std::size_t count) {
+        return count <= m_capacity - BufCount ? m_data.get() + BufCount : MakeRoom(count);
+    }
+    void Wrote(std::size_t used) { BufCount += used; }
 
     // Writes the waiting bytes at the file's position; shows "Error Writing Block to File" when they
     // do not all reach the file. After such a failure nothing more is written to this file until it is
     // closed, so the file keeps a clean prefix and a full disk costs one message, not one per block.
     // With WriteBehind the block goes out on a helper thread while the caller fills the next one; a
     // failure then shows at the next FlushBuffer or at CloseFile, whichever comes first, with the same
-    // message, the same prefix kept and nothing written after it. The first 32 blocks of a file (1 MiB)
-    // and the last, flushed by CloseFile after the helper's, are written by the caller: the helper
-    // starts at the first block flushed behind, the 33rd of a file of more than 33 blocks, and then
-    // serves the object's later files too.
+    // message, the same prefix kept and nothing written after it. A file's first kBytesBeforeWriteBehind
+    // bytes and its last block, flushed by CloseFile after the helper's, are written by the caller: the
+    // helper starts at the first block flushed behind and then serves the object's later files too.
     void FlushBuffer();
-    // The blocks of each file that WriteBehind still writes at once.
-    static constexpr std::size_t kBlocksBeforeWriteBehind = 32;
+    // What WriteBehind still writes at once of each file.
+    static constexpr std::size_t kBytesBeforeWriteBehind = std::size_t{1} << 20;
 
     // Size of the open file in bytes, -1 for a stream whose size is not known; the read position does
     // not move. Open file only (throws std::logic_error otherwise).
@@ -128,17 +196,16 @@ public:
 
 private:
     int DataFile = -1;
-    // Not cleared on construction: only the bytes a fill or WriteData put there are ever read, and
-    // clearing two blocks per input file is a cost a batch of small files would feel.
-    std::array<char, BlockSize> Buffer;
     std::string DataFileName;
-    std::uint16_t BufCount = 0;
+    // Read mode: bytes in the current logical block; write mode: bytes waiting to be written.
+    std::size_t BufCount = 0;
 
 public:
-    // Read mode: position (from 1) of the next unread byte, 0 before the first fill.
-    // Write mode: position of the next free byte, always BufCount + 1.
-    std::uint16_t BufPos = 0;
-    // Read mode: file offset of the block's first byte. So BufFilePos + BufPos - 1 bytes are consumed.
+    // Read mode: position (from 1) of the next unread byte of the logical block, 0 before the first
+    // fill. Not kept in write mode.
+    std::uint32_t BufPos = 0;
+    // Read mode: file offset of the logical block's first byte. So BufFilePos + BufPos - 1 bytes are
+    // consumed.
     std::int64_t BufFilePos = 0;
     bool EndOfFile = false;
     bool IsOpen = false;
@@ -146,8 +213,8 @@ public:
     bool IsStream = false;
     // Write mode: the last OpenFile found its name taken (and showed nothing).
     bool NameTaken = false;
-    // Write mode: write a file's blocks beyond its first 32, but for its last, on a helper thread (see
-    // FlushBuffer). Off on construction.
+    // Write mode: write a file's blocks beyond its first kBytesBeforeWriteBehind bytes, but for its
+    // last, on a helper thread (see FlushBuffer). Off on construction.
     bool WriteBehind = false;
 
 private:
@@ -161,27 +228,48 @@ private:
     // Shows `text` for the open file with the system's reason for `error`.
     void ShowFailure(std::string_view text, int error);
     void WriteFailed(int error);
+    void RequireReading() const;
+    // ReadLine when the block is used up (or in raw mode): fills it first.
+    std::string_view ReadLineFilling();
     // WriteData of a piece that does not fit (or of text): flushes as it goes.
     void WriteDataFlushing(std::string_view text);
-    // One fill's reading: from a file at the block start, or from a stream behind the bytes kept from
-    // the last block. The bytes now in the block, or -1 when the read failed.
-    ssize_t ReadFromFile(std::int64_t blockStart);
-    ssize_t ReadFromStream(std::size_t kept);
+    // Write mode: grows the block towards kWriteBlockSize so that it holds `need` bytes; false when it
+    // cannot (the block is full and must go out first).
+    bool GrowBlock(std::size_t need);
+    // Room when the block has too little: grown or flushed.
+    char* MakeRoom(std::size_t count);
+    // Makes the buffer hold at least `want` bytes from the file offset `from` on, or all there are:
+    // the bytes before `from` are dropped, more are read. Returns the bytes held from `from` on.
+    std::size_t Gather(std::int64_t from, std::size_t want);
+    // One read behind the bytes held, `need` more being wanted: from a file up to its size, or from a
+    // stream. The bytes read, 0 when there are no more, -1 when the read failed.
+    ssize_t ReadMore(std::size_t need);
+    // Room for reading: at least two blocks, more for a larger file (up to kReadSize and a block).
+    void Reserve(std::size_t capacity);
+    const char* Block() const { return m_data.get() + m_blockOffset; }
 
     DecodeView& m_view;
     FileSystem& m_files;
     Clock* const m_clock = nullptr;
     std::int64_t m_ioNanos = 0;
     bool m_timing = false;
-    // Read mode: the file offset the next fill reads from.
-    std::int64_t m_nextReadPos = 0;
+    // The bytes: read mode, file bytes from the offset m_heldFrom on, m_held of them, the current
+    // logical block at m_blockOffset; write mode, the block being filled.
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_capacity = 0;
+    std::int64_t m_heldFrom = 0;
+    std::size_t m_held = 0;
+    std::size_t m_blockOffset = 0;
+    // Read mode: the file offset of the next logical block.
+    std::int64_t m_nextBlock = 0;
     // Read mode: the file's size when last asked, and whether no block was read since.
     std::int64_t m_knownSize = 0;
     bool m_sizeIsCurrent = false;
-    // Read mode, stream: bytes the last fill read (the block before its cut), and whether the stream
-    // has ended; nothing is read from it after that.
-    std::size_t m_blockRead = 0;
-    bool m_streamEnded = false;
+    // Read mode: nothing more is to be read (a stream has ended, or a read failed).
+    bool m_readEnded = false;
+    // Read mode: the last raw line ended with a CR at its block's end and the LF after it, the next
+    // block's first byte, is part of that line end.
+    bool m_lfTaken = false;
     // Write mode: a block write failed since the file was opened.
     bool m_writeFailed = false;
     // Write mode: the last close reported an error.
@@ -190,10 +278,8 @@ private:
     std::int64_t m_bytesWritten = 0;
     // Write mode: CloseFile is flushing the file's last block.
     bool m_closing = false;
-    // Write mode: blocks flushed since the file was opened.
-    std::size_t m_blocksFlushed = 0;
-    // Write mode with WriteBehind: the helper, made at the first block that goes out behind (the
-    // file's 33rd) and kept for the object's later files.
+    // Write mode with WriteBehind: the helper, made at the first block that goes out behind and kept
+    // for the object's later files.
     std::unique_ptr<BlockWriter> m_writer;
 };
 

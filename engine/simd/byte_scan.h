@@ -50,8 +50,9 @@ inline __m128i LowerLanes(const char* at) {
 
 }  // namespace scan_detail
 
-// Index of the first CR or LF in data[0, size), or `size` when there is none.
-inline std::size_t FindLineEnd(const char* data, std::size_t size) {
+// Index of the first CR or LF in data[0, size), or `size` when there is none. Always inline: it runs
+// once per input line, and a call would cost about as much as the scan of a standard line.
+[[gnu::always_inline]] inline std::size_t FindLineEnd(const char* data, std::size_t size) {
     if (size < 16) {
         return plain::FindLineEnd(data, size);
     }

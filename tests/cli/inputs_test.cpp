@@ -58,6 +58,32 @@ TEST(ConsoleInputs, StandardInputAFifoAndAProcessSubstitutionAreReadToTheirEnd) 
     }
 }
 
+// The base64 members coreutils and GNU write (base64 -w0, -w57, -w76 with CR LF, uuencode -m), from a
+// file and through a pipe: each to its payload, as GNU uudecode gives it.
+TEST(ConsoleInputs, Base64MembersOfEveryLineWidthDecodeToTheirPayloadAsGnuDecodesThem) {
+    const std::string payload = RandomBytes(200000, 36);
+    const std::string input = Base64Member("w0.bin", payload, 0) + Base64Member("w57.bin", payload, 57) +
+                              Base64Member("w76.bin", payload, 76, "\r\n") +
+                              GnuUuencode("m.bin", payload, true);
+    const std::string gnu = GnuUudecode(Base64Member("w0.bin", payload, 0));
+    for (const bool stream : {false, true}) {
+        SCOPED_TRACE(stream ? "through a pipe" : "from a file");
+        TempDir dir;
+        WriteFile(dir / "in.uue", input);
+        std::optional<StreamFeeder> pipe;
+        if (stream) {
+            pipe.emplace(input, 36);
+        }
+        const CliRun run = RunCliInMemory({"-q", "-o", dir.path(), stream ? "-" : dir / "in.uue"}, "", false,
+                                          false, stream ? pipe->ReadEnd() : -1);
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (const char* name : {"w0.bin", "w57.bin", "w76.bin", "m.bin"}) {
+            EXPECT_TRUE(ReadFile(dir / name) == payload) << name;
+        }
+        EXPECT_TRUE(gnu == payload);
+    }
+}
+
 TEST(ConsoleInputs, AStreamShowsTheBytesReadInsteadOfAPercentageAndATimeLeft) {
     TempDir out;
     const std::string input = EncodeMember("m.bin", RandomBytes(100000, 32));

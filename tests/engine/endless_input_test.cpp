@@ -56,8 +56,9 @@ TEST(FileBuffer, ReadsNoFurtherThanTheSizeTheFileReports) {
     // A fill with nothing left by the size reads nothing at all.
     const std::vector<Case> cases = {
         {0, {""}, 0},
-        // The first block is cut back to its last line end at byte 20; the second holds the rest.
-        {25, {"zzzzzzzzz", "zzzzzzzzz", "zzzzz", ""}, 2},
+        // One read of the 25 bytes: the first block is cut back to its last line end at byte 20, the
+        // second holds the rest.
+        {25, {"zzzzzzzzz", "zzzzzzzzz", "zzzzz", ""}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);

@@ -5,14 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "faulty_file_system.h"
 #include "forwarding_file_system.h"
+#include "model_file_buffer.h"
 #include "recording_view.h"
+#include "stream_feeder.h"
 #include "temp_dir.h"
 #include "tree_snapshot.h"
 #include "uu_fixtures.h"
@@ -84,6 +89,74 @@ TEST(FileBufferTextMode, SplitsLinesAsTheFormatDefines) {
     }
 }
 
+struct RawCase {
+    const char* name;
+    std::string input;
+    // Each raw line as bytes, end and whether it continues ("+"), and the position after it.
+    std::vector<std::tuple<std::string, std::string, bool, std::int64_t>> lines;
+};
+
+TEST(FileBufferRawView, GivesEveryLineWithItsExactLineEndAndLongLinesInBlockPieces) {
+    const std::string x(BlockSize - 1, 'x');
+    const std::string z(BlockSize + 100, 'z');
+    const std::vector<RawCase> cases = {
+        {"every kind of line end and blank lines",
+         "a\r\nb\n\nc\rd\n\re",
+         {{"a", "\r\n", false, 3},
+          {"b", "\n", false, 5},
+          {"", "\n", false, 6},
+          {"c", "\r", false, 8},
+          {"d", "\n", false, 10},
+          {"", "\r", false, 11},
+          {"e", "", false, 12},
+          {"", "", false, 12}}},
+        {"a CR LF split by a block's end stays one line end",
+         x + "\r\ny\n",
+         {{x, "\r\n", false, BlockSize + 1},
+          {"y", "\n", false, BlockSize + 3},
+          {"", "", false, BlockSize + 3}}},
+        {"a line longer than a block comes in pieces",
+         z + "\n",
+         {{z.substr(0, BlockSize), "", true, BlockSize},
+          {z.substr(BlockSize), "\n", false, BlockSize + 101},
+          {"", "", false, BlockSize + 101}}},
+    };
+    for (const RawCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir / "in", c.input);
+        RecordingView view;
+        PosixFileSystem files;
+        TFileBuffer buffer(view, files);
+        buffer.OpenFile(dir / "in");
+        for (const auto& [bytes, end, continues, position] : c.lines) {
+            const RawLine line = buffer.ReadRawLine();
+            EXPECT_TRUE(line.bytes == bytes) << line.bytes.size();
+            EXPECT_EQ(line.end, end);
+            EXPECT_EQ(line.continues, continues);
+            EXPECT_EQ(buffer.BufFilePos + buffer.BufPos - 1, position);
+        }
+        EXPECT_TRUE(buffer.EndOfFile);
+    }
+}
+
+TEST(FileBufferRawView, ReadLineGoesOnFromWhereTheRawViewLeftOff) {
+    // A raw line ending in a CR LF split by the block's end, then lines by the line rules.
+    TempDir dir;
+    WriteFile(dir / "in", std::string(BlockSize - 1, 'x') + "\r\nline two\r\n\r\nthree");
+    RecordingView view;
+    PosixFileSystem files;
+    TFileBuffer buffer(view, files);
+    buffer.OpenFile(dir / "in");
+    EXPECT_EQ(buffer.ReadRawLine().end, "\r\n");
+    EXPECT_EQ(buffer.ReadLine(), "line two");
+    EXPECT_EQ(buffer.Peek(), "three");
+    buffer.Skip(2);
+    EXPECT_EQ(buffer.ReadLine(), "ree");
+    EXPECT_EQ(buffer.ReadLine(), "");
+    EXPECT_TRUE(buffer.EndOfFile);
+}
+
 TEST(FileBufferRawMode, ChunksNeverExceed254BytesOrCrossABlock) {
     const std::string bytes255 = RandomBytes(255, 1);
     EXPECT_EQ(ReadAllOf(bytes255, true),
@@ -135,7 +208,7 @@ TEST(FileBufferTextMode, CutsEveryBlockBackToItsLastLineEndAndReadsTheRestAgain)
     }
 }
 
-TEST(FileBuffer, GivesTheWindowAMessageTurnBeforeEveryBlockReadAndWrite) {
+TEST(FileBuffer, GivesTheWindowAMessageTurnBeforeEveryBlockAndReadsAndWritesInLargePieces) {
     TempDir dir;
     WriteFile(dir / "in", Repeat("0123456789abcde\n", 5000));  // 80000 bytes: three blocks
     RecordingView view;
@@ -144,19 +217,20 @@ TEST(FileBuffer, GivesTheWindowAMessageTurnBeforeEveryBlockReadAndWrite) {
     input.OpenFile(dir / "in");
     ReadAll(input);
     input.CloseFile();
-    EXPECT_EQ(files.Calls(FileOp::Read), 3);  // three blocks; the fill that finds the end reads nothing
-    EXPECT_EQ(view.Count("process"), 4);      // but it has its message turn too
+    EXPECT_EQ(files.Calls(FileOp::Read), 1);  // one read of the whole file
+    EXPECT_EQ(view.Count("process"), 4);      // a turn per block, the fill that finds the end included
 
     TFileBuffer output(view, files);
     output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile(dir / "out");
-    for (int i = 0; i < 1000; ++i) {
+    const std::size_t pieces = 3 * kWriteBlockSize / 100 + 10;
+    for (std::size_t i = 0; i < pieces; ++i) {
         output.WriteData(std::string(100, 'x'));
     }
     output.CloseFile();
-    EXPECT_EQ(files.Calls(FileOp::Write), 4);  // 100000 bytes: three blocks of 32700 and the rest
-    EXPECT_EQ(view.Count("process"), 8);
-    EXPECT_EQ(ReadFile(dir / "out"), std::string(100000, 'x'));
+    EXPECT_EQ(files.Calls(FileOp::Write), 4);  // three blocks a little short of kWriteBlockSize, the rest
+    EXPECT_EQ(view.Count("process"), 4 + 4);
+    EXPECT_EQ(ReadFile(dir / "out"), std::string(pieces * 100, 'x'));
 }
 
 TEST(FileBufferRawWrite, WritesABlockOnlyWhenTheNextPieceWouldNotFit) {
@@ -167,15 +241,15 @@ TEST(FileBufferRawWrite, WritesABlockOnlyWhenTheNextPieceWouldNotFit) {
     output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile(dir / "out");
     const std::string piece(128, 'p');
-    for (int i = 0; i < 256; ++i) {  // exactly one block
+    for (std::size_t i = 0; i < kWriteBlockSize / 128; ++i) {  // exactly one block
         output.WriteData(piece);
     }
     EXPECT_EQ(files.Calls(FileOp::Write), 0);
     output.WriteData("tail");
     EXPECT_EQ(files.Calls(FileOp::Write), 1);
-    EXPECT_EQ(ReadFile(dir / "out").size(), BlockSize);
+    EXPECT_EQ(ReadFile(dir / "out").size(), kWriteBlockSize);
     output.CloseFile();
-    EXPECT_EQ(ReadFile(dir / "out"), std::string(BlockSize, 'p') + "tail");
+    EXPECT_EQ(ReadFile(dir / "out"), std::string(kWriteBlockSize, 'p') + "tail");
 
     // The same object serves the next file; a close with nothing waiting writes nothing.
     output.OpenFile(dir / "empty");
@@ -298,7 +372,7 @@ TEST(FileBufferWriteFailure, AFullDiskCostsOneMessageAndTheNextFileIsWrittenNorm
         output.OpenFile(dir / "full");
         ASSERT_TRUE(output.IsOpen);
         // About thirty blocks after those written at once before the helper starts.
-        const std::size_t pieces = (TFileBuffer::kBlocksBeforeWriteBehind + 30) * BlockSize / 200;
+        const std::size_t pieces = (TFileBuffer::kBytesBeforeWriteBehind + 30 * kWriteBlockSize) / 200;
         for (std::size_t i = 0; i < pieces; ++i) {
             output.WriteData(std::string(200, 'z'));
         }
@@ -307,10 +381,10 @@ TEST(FileBufferWriteFailure, AFullDiskCostsOneMessageAndTheNextFileIsWrittenNorm
                                                             ": No space left on device."});
 
         // A whole block into the empty buffer, a piece of two blocks, then a short one.
-        const std::string next = RandomBytes(3 * BlockSize, 18) + "fine";
+        const std::string next = RandomBytes(3 * kWriteBlockSize, 18) + "fine";
         output.OpenFile(dir / "next");
-        output.WriteData(std::string_view(next).substr(0, BlockSize));
-        output.WriteData(std::string_view(next).substr(BlockSize, 2 * BlockSize));
+        output.WriteData(std::string_view(next).substr(0, kWriteBlockSize));
+        output.WriteData(std::string_view(next).substr(kWriteBlockSize, 2 * kWriteBlockSize));
         output.WriteData("fine");
         output.CloseFile();
         EXPECT_EQ(ReadFile(dir / "next"), next);
@@ -326,7 +400,7 @@ TEST(FileBufferWriteFailure, KeepsACleanPrefixAfterAFailedBlock) {
     TFileBuffer output(view, files);
     output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile(dir / "out");
-    const std::string data = RandomBytes(4 * BlockSize, 3);
+    const std::string data = RandomBytes(4 * kWriteBlockSize, 3);
     for (std::size_t at = 0; at < data.size(); at += 128) {
         output.WriteData(std::string_view(data).substr(at, 128));
     }
@@ -334,25 +408,99 @@ TEST(FileBufferWriteFailure, KeepsACleanPrefixAfterAFailedBlock) {
     EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Writing Block to File " + dir / "out" +
                                                         ": No space left on device."});
     EXPECT_TRUE(output.HadWriteFailure());
-    EXPECT_EQ(ReadFile(dir / "out"), data.substr(0, BlockSize));
+    EXPECT_EQ(ReadFile(dir / "out"), data.substr(0, kWriteBlockSize));
     EXPECT_EQ(files.Calls(FileOp::Write), 2);  // nothing more was tried after the failure
 }
 
-TEST(FileBufferReadFailure, EndsReadingAsAtTheEndOfTheFile) {
+using Lines = std::vector<std::pair<std::string, std::int64_t>>;
+
+// Every ReadLine result with the bytes consumed after it, as the model reads `path`; `fills` counts
+// its blocks.
+Lines ModelLines(const std::string& path, FileContent content, int* fills = nullptr) {
+    PosixFileSystem files;
+    ModelFileBuffer model(files, content);
+    EXPECT_TRUE(model.Open(path));
+    Lines lines;
+    while (!model.EndOfFile()) {
+        const std::string line(model.ReadLine());
+        lines.emplace_back(line, model.Consumed());
+    }
+    if (fills != nullptr) {
+        *fills = model.Fills();
+    }
+    return lines;
+}
+
+TEST(FileBufferReadFailure, EndsTheInputWhereTheFailedReadWouldHaveStarted) {
     TempDir dir;
-    WriteFile(dir / "in", Repeat("line\n", 10000));  // two blocks
+    std::string input;
+    for (int i = 0; input.size() < 3 * kReadSize; ++i) {
+        input += std::to_string(i) + (i % 7 == 0 ? "\r\n" : "\n");
+    }
+    WriteFile(dir / "in", input);
     RecordingView view;
     FaultyFileSystem files;
     files.FailNth(FileOp::Read, 2);
-    TFileBuffer input(view, files);
-    input.OpenFile(dir / "in");
-    const std::vector<std::string> lines = ReadAll(input);
-    input.CloseFile();
+    TFileBuffer buffer(view, files);
+    buffer.OpenFile(dir / "in");
+    Lines lines;
+    while (!buffer.EndOfFile) {
+        const std::string line(buffer.ReadLine());
+        lines.emplace_back(line, buffer.BufFilePos + buffer.BufPos - 1);
+    }
+    buffer.CloseFile();
     EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Reading Block from File " + dir / "in" +
                                                         ": Input/output error."});
-    ASSERT_EQ(lines.size(), BlockSize / 5 + 1);  // the first block's lines, then one empty result
-    EXPECT_EQ(lines.back(), "");
-    EXPECT_TRUE(input.EndOfFile);
+    ASSERT_EQ(files.Calls(FileOp::Read), 2);
+    // What was read before the failure is used, as if the file ended there.
+    const auto failed = std::find_if(files.Log().begin(), files.Log().end(),
+                                     [](const FaultyFileSystem::Call& call) { return call.failed; });
+    ASSERT_NE(failed, files.Log().end());
+    const std::int64_t cut = failed->offset;
+    ASSERT_GT(cut, 0);
+    WriteFile(dir / "cut", input.substr(0, static_cast<std::size_t>(cut)));
+    EXPECT_TRUE(lines == ModelLines(dir / "cut", FileContent::Text));
+}
+
+TEST(FileBufferTextMode, ReadLineGivesWhatReadingOneBlockAtATimeGivesForFilesAndStreams) {
+    std::mt19937 random(41);
+    TempDir dir;
+    std::vector<std::string> inputs = {"", "\r", "x", std::string(BlockSize, '\n') + "x",
+                                       std::string(BlockSize - 1, 'a') + "\r\nb"};
+    for (int round = 0; round < 6; ++round) {
+        inputs.push_back(RandomLines(random, 1 + random() % (3 * kReadSize)));
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        WriteFile(dir / "in", inputs[i]);
+        for (const FileContent content : {FileContent::Text, FileContent::Raw}) {
+            int fills = 0;
+            const Lines expected = ModelLines(dir / "in", content, &fills);
+            for (const bool stream : {false, true}) {
+                SCOPED_TRACE("input " + std::to_string(i) +
+                             (content == FileContent::Raw ? ", raw" : ", text") +
+                             (stream ? ", as a stream" : ", as a file"));
+                std::optional<StreamFeeder> pipe;
+                if (stream) {
+                    pipe.emplace(inputs[i], static_cast<std::uint32_t>(i));
+                }
+                RecordingView view;
+                PosixFileSystem files;
+                TFileBuffer buffer(view, files);
+                buffer.SetMode(FileAccess::Read, content);
+                buffer.OpenFile(stream ? pipe->ReadPath() : dir / "in");
+                Lines lines;
+                while (!buffer.EndOfFile) {
+                    const std::string line(buffer.ReadLine());
+                    lines.emplace_back(line, buffer.BufFilePos + buffer.BufPos - 1);
+                }
+                buffer.CloseFile();
+                EXPECT_EQ(lines.size(), expected.size());
+                EXPECT_TRUE(lines == expected);
+                EXPECT_EQ(view.Count("process"), fills);  // a message turn per block, as before
+                EXPECT_TRUE(view.Messages().empty());
+            }
+        }
+    }
 }
 
 TEST(FileBufferCloseFailure, ReportsAndReleasesTheFile) {
@@ -408,8 +556,8 @@ TEST(FileBufferWriteBehind, WritesTheSameFileAndFailsTheSameWayAsWritingAtOnce) 
     // failing at the first blocks, around the start of the helper and at every block behind it (0:
     // none). Writing behind may report a failure later, but the file, the one message and the writes
     // tried must be the same.
-    const int atOnce = static_cast<int>(TFileBuffer::kBlocksBeforeWriteBehind);
-    const std::string data = RandomBytes((atOnce + 6) * BlockSize + BlockSize / 2, 17);
+    const int atOnce = static_cast<int>(TFileBuffer::kBytesBeforeWriteBehind / kWriteBlockSize);
+    const std::string data = RandomBytes((atOnce + 6) * kWriteBlockSize + kWriteBlockSize / 2, 17);
     const int blocksInAll = atOnce + 7;
     std::vector<int> failures = {0, 1, 2};
     for (int n = atOnce - 1; n <= blocksInAll + 1; ++n) {
@@ -425,15 +573,15 @@ TEST(FileBufferWriteBehind, WritesTheSameFileAndFailsTheSameWayAsWritingAtOnce) 
         EXPECT_EQ(behind.messages, plain.messages);
         EXPECT_EQ(behind.writes, plain.writes);
         // What is kept is the data up to the failed block: the blocks before it, each a little short
-        // of BlockSize because a piece that does not fit starts the next block.
+        // of kWriteBlockSize because a piece that does not fit starts the next block.
         EXPECT_TRUE(data.compare(0, behind.file.size(), behind.file) == 0);
         if (failNth == 0 || failNth > blocksInAll) {
             EXPECT_EQ(behind.file.size(), data.size());
             EXPECT_TRUE(behind.messages.empty());
         } else {
             const std::size_t blocks = static_cast<std::size_t>(failNth - 1);
-            EXPECT_LE(behind.file.size(), blocks * BlockSize);
-            EXPECT_GE(behind.file.size() + blocks * 255, blocks * BlockSize);
+            EXPECT_LE(behind.file.size(), blocks * kWriteBlockSize);
+            EXPECT_GE(behind.file.size() + blocks * 255, blocks * kWriteBlockSize);
             EXPECT_EQ(behind.messages, std::vector<std::string>{"Error Writing Block to File " + dir / "out" +
                                                                 ": No space left on device."});
         }

@@ -90,6 +90,31 @@ TEST(GnuCompatibility, RandomPayloadsOneAndSeveralPerInputOfBothKinds) {
     }
 }
 
+// The base64 members that coreutils and GNU write: one line for all the data (base64 -w0), lines whose
+// length is no multiple of four (-w57), CR LF lines of 76 (-w76, as mail has them) and uuencode -m's;
+// each decodes to its payload, as GNU uudecode decodes them (given LF line ends, which it needs).
+TEST(GnuCompatibility, Base64MembersOfEveryLineWidthDecodeToTheirPayload) {
+    struct Case {
+        const char* name;
+        int width;
+        std::string lineEnd;
+    };
+    const std::vector<Case> cases = {{"w0.bin", 0, "\n"}, {"w57.bin", 57, "\n"}, {"w76.bin", 76, "\r\n"}};
+    const std::string payload = RandomBytes(300000, 43);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        EXPECT_TRUE(Decode(dir, "Subject: a file\n\n" + Base64Member(c.name, payload, c.width, c.lineEnd))
+                        .Notices()
+                        .empty());
+        EXPECT_TRUE(ReadFile(dir / c.name) == payload);
+        EXPECT_TRUE(GnuUudecode(Base64Member(c.name, payload, c.width)) == payload);
+    }
+    TempDir dir;
+    Decode(dir, GnuUuencode("m.bin", payload, true));
+    EXPECT_TRUE(ReadFile(dir / "m.bin") == payload);
+}
+
 // The lines of a GNU base64 member: its begin line, data lines and "====".
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -124,15 +149,18 @@ TEST(GnuCompatibility, ATruncatedBase64MemberKeepsWhatGnuKeeps) {
     }
 }
 
-TEST(GnuCompatibility, ALineOutsideTheBase64AlphabetIsPassedOverWhereGnuStops) {
+TEST(GnuCompatibility, ALineOutsideTheBase64AlphabetIsPassedOverWhereGnuStopsAndANoticeSaysSo) {
     const std::string payload = RandomBytes(500, 8);
     const std::string clean = GnuUuencode("x.bin", payload, true);
-    for (const char* stranger : {"-- cut here --", "Content-Type: text/plain", "QUJD.", "  QUJD QUJD"}) {
+    for (const char* stranger : {"-- cut here --", "Content-Type: text/plain", "QUJD."}) {
         SCOPED_TRACE(stranger);
         std::vector<std::string> lines = Lines(clean);
         lines.insert(lines.begin() + 4, stranger);
         TempDir dir;
-        EXPECT_TRUE(Decode(dir, Joined(lines)).Messages().empty());
+        const RecordingView view = Decode(dir, Joined(lines));
+        EXPECT_TRUE(view.Messages().empty());
+        EXPECT_EQ(view.Notices(), std::vector<std::string>{"Member x.bin: 1 lines that are not base64 were "
+                                                           "passed over; it may be damaged."});
         EXPECT_EQ(ReadFile(dir / "x.bin"), payload);
         // GNU gives the same bytes up to the line, then stops there.
         const std::string gnu = GnuUudecode(Joined(lines));

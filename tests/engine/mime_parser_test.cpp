@@ -184,8 +184,8 @@ TEST(MimeParser, DescribesEachPart) {
     };
     const Expected expected[] = {
         {"text/plain", TransferEncoding::Identity, "", false, true},
-        {"image/png", TransferEncoding::Identity, "attachment-1.png", true, false},
-        {"text/plain", TransferEncoding::Identity, "attachment-2.txt", true, false},
+        {"image/png", TransferEncoding::Identity, "", true, false},
+        {"text/plain", TransferEncoding::Identity, "", true, false},
         {"application/x-thing", TransferEncoding::QuotedPrintable, "a/b", true, false},
         {"application/octet-stream", TransferEncoding::Uuencode, "", false, true},
     };

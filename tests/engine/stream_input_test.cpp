@@ -48,24 +48,6 @@ Reading ReadAll(const std::string& path, FileContent content, FileSystem& files,
     return reading;
 }
 
-std::string Lines(std::mt19937& random, std::size_t size) {
-    // Lines of every length from empty to longer than a block, ended by runs of CR and LF, so that
-    // block ends fall inside lines, inside runs and right behind them.
-    std::string text;
-    while (text.size() < size) {
-        const unsigned kind = random() % 100;
-        const std::size_t length = kind < 70 ? 61 : kind < 95 ? random() % 300 : random() % (BlockSize + 500);
-        text += RandomBytes(length, random()).substr(0, length);
-        for (char& c : text) {
-            c = c == '\r' || c == '\n' ? 'x' : c;
-        }
-        for (std::size_t e = 0, ends = random() % 4; e < ends; ++e) {
-            text += random() % 2 ? '\r' : '\n';
-        }
-    }
-    return text;
-}
-
 TEST(StreamInput, APipeGivesTheLinesAndPositionsAFileOfTheSameBytesGives) {
     std::mt19937 random(21);
     TempDir dir;
@@ -73,7 +55,7 @@ TEST(StreamInput, APipeGivesTheLinesAndPositionsAFileOfTheSameBytesGives) {
     std::vector<std::string> inputs = {"", "x", "abc\r\ndef\r\n", std::string(BlockSize - 1, 'a') + "\r\nb",
                                        std::string(3 * BlockSize + 7, 'z')};
     for (int round = 0; round < 12; ++round) {
-        inputs.push_back(Lines(random, 1 + random() % (4 * BlockSize)));
+        inputs.push_back(RandomLines(random, 1 + random() % (4 * BlockSize)));
     }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         for (const FileContent content : {FileContent::Text, FileContent::Raw}) {

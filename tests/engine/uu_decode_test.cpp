@@ -119,16 +119,36 @@ TEST(UUDecode, Base64MembersFollowTheirOwnLineRules) {
            "\x10\xd0\xf1"
            "foo"
            "\x04\x41\x88"}}},
+        // The data is one stream: its groups of four run on across lines.
         {"end is a line of data, not a marker",
          "begin-base64 644 a\nZm9v\nend\nYmFy\n====\n",
-         {{"a.uud", "foozwbar"}}},
-        {"blanks around a line are dropped, a line with a stranger passed over",
-         "begin-base64 644 a\n  Zm9v\t\nsection 2 of 2\nZm9v!\n-- \nYmFy\n ==== \nYmFy\n",
+         {{"a.uud", "foozwX\x98\\"}}},
+        {"groups run across lines", "begin-base64 644 a\nZm9\nvYm\nFy\n====\n", {{"a.uud", "foobar"}}},
+        {"padding ends a group and the decoding goes on",
+         "begin-base64 644 a\nYQ==Yg==\nZg\n==\nZm9v\n====\n",
+         {{"a.uud", "abffoo"}}},
+        {"blanks are not data, a line with a stranger is passed over",
+         "begin-base64 644 a\n  Zm9v\t\nZm9v!\n-- \nYm Fy\n ==== \nYmFy\n",
          {{"a.uud", "foobar"}}},
         {"after ==== the UU rules hold again",
          "begin-base64 644 a\nZm9v\n====\n" + line + "begin 644 b\n" + line + "====\nend\n",
          {{"a.uud", "foo"}, {"b.uud", "UU!" + std::string(DecodeLine("===", 29).view())}}},
     });
+}
+
+// A line of any length is read whole, however the blocks of the line rules cut it; the lines passed over
+// because they are not base64 are counted in a notice, as the data may be damaged.
+TEST(UUDecode, Base64LinesOfAnyLengthAreReadWholeAndLinesPassedOverAreCounted) {
+    const std::string payload = RandomBytes(100000, 42);
+    DecodeFixture f;
+    f.Decode("Subject: long lines\n\n" + Base64Member("w0.bin", payload, 0) +
+             "begin-base64 644 cut.bin\nZm9v\n-- cut here --\nYm!Fy\nYmFy\n====\n");
+    EXPECT_TRUE(f.Outputs().at("w0.bin") == payload);
+    EXPECT_EQ(f.Outputs().at("cut.bin"), "foobar");
+    EXPECT_EQ(f.view.Notices(),
+              std::vector<std::string>{
+                  "Member cut.bin: 2 lines that are not base64 were passed over; it may be damaged."});
+    EXPECT_TRUE(f.view.Messages().empty());
 }
 
 TEST(UUDecode, ABase64MemberIsNamedAskedAboutAndReportedLikeAUuMember) {
@@ -827,24 +847,24 @@ std::vector<std::string> Breakdown(std::int64_t nanos) {
 }
 
 TEST(UUDecode, ReadAndWriteTimesAreTheBlockReadsAndWritesAndTheDecodeTimeIsTheRestButTheUsersAnswers) {
-    // Two members of more than a block each, in an input of several blocks; the first member's name is
+    // Two members of several blocks each, in an input of several reads; the first member's name is
     // taken and the user takes 7 s to confirm another one. The run's own lookups (of the input, of the
     // free numbered name the question offers and of the confirmed name) stand for its own work: the only time
     // that is neither reading, nor writing, nor the user's. A block read or write timed as decoding, or the
     // user's answer counted as any of the three, makes a sum wrong.
     TempDir dir;
-    WriteFile(dir / "in.uue", EncodeMember("a.bin", RandomBytes(50000, 30)) +
-                                  GnuUuencode("b.bin", RandomBytes(70000, 31), true));
+    WriteFile(dir / "in.uue", EncodeMember("a.bin", RandomBytes(600000, 30)) +
+                                  GnuUuencode("b.bin", RandomBytes(1000000, 31), true));
     WriteFile(dir / "a.bin", "taken");
     FakeClock clock;
     SlowUserView view(clock, 0, 7'000'000'000);
     view.record.saveAnswers = {dir / "c.bin"};
     TimedDisk files(clock);
     UUDecode(dir / "in.uue", std::nullopt, DecodeEnv{view, clock, files});
-    EXPECT_EQ(ReadFile(dir / "c.bin"), RandomBytes(50000, 30));
-    EXPECT_EQ(ReadFile(dir / "b.bin"), RandomBytes(70000, 31));
-    ASSERT_GE(files.reads, 5);
-    ASSERT_GE(files.writes, 4);
+    EXPECT_EQ(ReadFile(dir / "c.bin"), RandomBytes(600000, 30));
+    EXPECT_EQ(ReadFile(dir / "b.bin"), RandomBytes(1000000, 31));
+    ASSERT_GE(files.reads, 3);
+    ASSERT_GE(files.writes, 6);
     ASSERT_EQ(files.lookups, 3);
 
     const std::int64_t read = files.reads * TimedDisk::kReadNanos;

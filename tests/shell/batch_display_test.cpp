@@ -164,9 +164,10 @@ void BatchDisplayTest::EveryFileEndsWithItsLastProgressStatisticsAndStatusOnTheW
 
 void BatchDisplayTest::ALongRunLeavesTheWindowRepaintingAndAnsweringItsMenus() {
     ShellFixture f;
-    // About fourteen blocks of 25 ms each: a third of a second of run.
+    // About eleven reads (of a MiB) of 25 ms each: a third of a second of run.
     SlowDisk disk(std::chrono::milliseconds(25));
-    const QString input = f.WriteInput("slow.uue", "slow.bin", RandomBytes(320000, 4));
+    const std::string payload = RandomBytes(8 << 20, 4);
+    const QString input = f.WriteInput("slow.uue", "slow.bin", payload);
     f.Create({input}, disk);
     QTimer pass;
     QObject::connect(&pass, &QTimer::timeout, [&] { ++disk.loopPasses; });
@@ -202,7 +203,7 @@ void BatchDisplayTest::ALongRunLeavesTheWindowRepaintingAndAnsweringItsMenus() {
     };
     f.Show();
     QTRY_VERIFY_WITH_TIMEOUT(f.Queue().isEmpty(), 20000);
-    QCOMPARE(ReadFile(f.dir / "slow.bin"), RandomBytes(320000, 4));
+    QVERIFY(ReadFile(f.dir / "slow.bin") == payload);
     QVERIFY(disk.reads >= 10);
     // The event loop ran between every two block reads, 25 ms apart.
     QCOMPARE(disk.readsWithoutAPass, 0);

@@ -82,6 +82,7 @@ private slots:
     void StopDuringALargeMemberRemovesItAndKeepsTheRestOfTheQueue_data();
     void StopDuringALargeMemberRemovesItAndKeepsTheRestOfTheQueue();
     void AMemberNamedAfterAFileOfTheBatchNeverReplacesIt();
+    void Base64MembersOfEveryLineWidthDecodeToTheirPayload();
     void CloseDuringABatchEndsTheProgramWhenTheBatchEnds();
     void UncaughtErrorShowsTheErrorBoxAndKeepsTheRestOfTheQueue();
 };
@@ -401,9 +402,9 @@ void FileQueueTest::StopDuringALargeMemberRemovesItAndKeepsTheRestOfTheQueue() {
     auto* stopItem = f.Find<QAction>("StopItem");
     QVERIFY(!stopItem->isEnabled());
     bool enabledDuringTheBatch = false;
-    // Well inside big.uue, some 2.8 MB of text read a block at a time.
+    // Well inside big.uue, some 2.8 MB of text read 256 KiB at a time.
     files.onRead = [&](int read) {
-        if (read != 12) {
+        if (read != 5) {
             return;
         }
         enabledDuringTheBatch = stopItem->isEnabled() && f.Find<QToolButton>("StopBtn")->isEnabled();
@@ -463,6 +464,23 @@ void FileQueueTest::AMemberNamedAfterAFileOfTheBatchNeverReplacesIt() {
              "be deleted. " +
                  b + ": it is the input " + b + ".");
     QVERIFY(f.dialogs.AllAnswersUsed());
+}
+
+void FileQueueTest::Base64MembersOfEveryLineWidthDecodeToTheirPayload() {
+    // As coreutils base64 -w0, -w57 and -w76 (with CR LF) and uuencode -m write them.
+    ShellFixture f;
+    const std::string payload = RandomBytes(100000, 14);
+    WriteFile(f.dir / "in.uue", Base64Member("w0.bin", payload, 0) + Base64Member("w57.bin", payload, 57) +
+                                    Base64Member("w76.bin", payload, 76, "\r\n") +
+                                    GnuUuencode("m.bin", payload, true));
+    f.Create({f.Path("in.uue")});
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    for (const char* name : {"w0.bin", "w57.bin", "w76.bin", "m.bin"}) {
+        QVERIFY2(ReadFile(f.dir / name) == payload, name);
+    }
+    QVERIFY(GnuUudecode(Base64Member("w57.bin", payload, 57)) == payload);
+    QVERIFY(f.dialogs.asked.isEmpty());
 }
 
 void FileQueueTest::CloseDuringABatchEndsTheProgramWhenTheBatchEnds() {

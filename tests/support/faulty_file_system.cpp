@@ -11,6 +11,9 @@ bool FaultyFileSystem::Fails(FileOp op) {
 }
 
 void FaultyFileSystem::Note(FileOp op, int fd, std::size_t bytes, bool failed, std::int64_t offset) {
+    if (!m_keepLog) {
+        return;
+    }
     const auto found = m_paths.find(fd);
     m_log.push_back({op, found == m_paths.end() ? std::string() : found->second, bytes, offset, failed});
 }
@@ -19,7 +22,9 @@ int FaultyFileSystem::OpenForRead(const std::string& path) {
     const std::lock_guard<std::mutex> lock(m_mutex);
     const bool fail = Fails(FileOp::OpenRead);
     const int fd = fail ? -1 : m_real.OpenForRead(path);
-    m_log.push_back({FileOp::OpenRead, path, 0, 0, fd < 0});
+    if (m_keepLog) {
+        m_log.push_back({FileOp::OpenRead, path, 0, 0, fd < 0});
+    }
     if (fail) {
         errno = EACCES;
     } else if (fd >= 0) {
@@ -33,7 +38,9 @@ int FaultyFileSystem::OpenForWrite(const std::string& path) {
     const bool fail = Fails(FileOp::OpenWrite);
     const int fd = fail ? -1 : m_real.OpenForWrite(path);
     const int error = errno;  // EEXIST tells the caller that the name is taken
-    m_log.push_back({FileOp::OpenWrite, path, 0, 0, fd < 0});
+    if (m_keepLog) {
+        m_log.push_back({FileOp::OpenWrite, path, 0, 0, fd < 0});
+    }
     errno = error;
     if (fail) {
         errno = EACCES;

@@ -1,6 +1,6 @@
-// The real file system with failures on demand: the n-th call of an operation (or every call from the
-// n-th on) fails as a full disk, a read error or a failed close would. Reads at an offset and reads of
-// a stream count as one operation, Read. It can also act as a disk with
+// The real file system (or another one underneath) with failures on demand: the n-th call of an
+// operation (or every call from the n-th on) fails as a full disk, a read error or a failed close would.
+// Reads at an offset and reads of a stream count as one operation, Read. It can also act as a disk with
 // little space left, and it logs every guarded call with the file it concerned. Safe to call from the
 // helper thread that writes output blocks; read the counts and the log once the run is over.
 #pragma once
@@ -19,6 +19,10 @@ enum class FileOp { OpenRead, OpenWrite, Read, Write, Close, kCount };
 
 class FaultyFileSystem final : public FileSystem {
 public:
+    FaultyFileSystem() : m_real(m_posix) {}
+    // The failures over `inner` instead of the real file system.
+    explicit FaultyFileSystem(FileSystem& inner) : m_real(inner) {}
+
     // One guarded call: its operation, the path it concerned, the bytes asked for (reads and writes)
     // and whether it failed (or, for a write, stored fewer bytes than asked).
     struct Call {
@@ -38,6 +42,8 @@ public:
     // file written through this object gives its bytes back.
     void LimitSpace(std::int64_t bytes) { m_spaceLeft = bytes; }
     const std::vector<Call>& Log() const { return m_log; }
+    // Whether calls are logged (on construction: yes); a fuzz target that never looks saves the time.
+    void KeepLog(bool keep) { m_keepLog = keep; }
     // Files opened through this object and not closed yet.
     std::size_t OpenCount() const { return m_paths.size(); }
 
@@ -64,7 +70,8 @@ private:
     bool Fails(FileOp op);
     void Note(FileOp op, int fd, std::size_t bytes, bool failed, std::int64_t offset = 0);
 
-    PosixFileSystem m_real;
+    PosixFileSystem m_posix;
+    FileSystem& m_real;
     std::mutex m_mutex;  // output blocks are written on a helper thread
     std::array<int, static_cast<std::size_t>(FileOp::kCount)> m_calls{};
     std::array<int, static_cast<std::size_t>(FileOp::kCount)> m_failNth{};
@@ -73,6 +80,7 @@ private:
     std::map<int, std::string> m_paths;
     std::map<std::string, std::int64_t> m_stored;  // bytes written to each path
     std::vector<Call> m_log;
+    bool m_keepLog = true;
 };
 
 }  // namespace quenbrix::test

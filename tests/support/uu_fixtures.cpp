@@ -55,6 +55,25 @@ std::string RandomBytes(std::size_t size, std::uint32_t seed) {
     return bytes;
 }
 
+std::string RandomLines(std::mt19937& random, std::size_t size) {
+    std::string text;
+    while (text.size() < size) {
+        const unsigned kind = random() % 100;
+        const std::size_t length = kind < 60   ? 61
+                                   : kind < 85 ? 250 + random() % 10
+                                   : kind < 97 ? random() % 300
+                                               : 32768 - 5 + random() % 10;
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto c = static_cast<char>(random());
+            text += c == '\r' || c == '\n' ? 'x' : c;
+        }
+        for (std::size_t e = 0, ends = random() % 5; e < ends; ++e) {
+            text += random() % 2 ? '\r' : '\n';
+        }
+    }
+    return text;
+}
+
 std::string ShellQuote(std::string_view text) {
     std::string quoted = "'";
     for (char c : text) {
@@ -78,6 +97,30 @@ std::string GnuUuencode(std::string_view name, std::string_view bytes, bool base
         throw std::runtime_error("uuencode failed: " + command);
     }
     return ReadFile(dir / "encoded");
+}
+
+std::string Base64Member(std::string_view name, std::string_view bytes, int width, std::string_view lineEnd) {
+    TempDir dir;
+    WriteFile(dir / "payload", bytes);
+    const std::string command = "base64 -w " + std::to_string(width) + " " + ShellQuote(dir / "payload") +
+                                " > " + ShellQuote(dir / "encoded");
+    if (RunCommand(command) != 0) {
+        throw std::runtime_error("base64 failed: " + command);
+    }
+    std::string data = ReadFile(dir / "encoded");
+    if (width == 0) {
+        data += '\n';  // -w0 ends its one line with nothing
+    }
+    std::string member = "begin-base64 644 " + std::string(name) + "\n" + data + "====\n";
+    std::string out;
+    for (const char c : member) {
+        if (c == '\n') {
+            out += lineEnd;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::string GnuUudecode(std::string_view encoded) {

@@ -54,6 +54,11 @@ bool IsMimeEvidence(std::string_view line) {
     return false;
 }
 
+// The message/* subtypes that hold a whole message.
+bool IsMessageType(std::string_view subtype) {
+    return subtype == "rfc822" || subtype == "global" || subtype == "news";
+}
+
 struct TypeExtension {
     std::string_view type;
     std::string_view extension;
@@ -139,7 +144,7 @@ std::string AttachmentName(std::string_view mediaType, std::size_t number) {
             extension = entry.extension;
         }
     }
-    return "attachment-" + std::to_string(number) + std::string(extension);
+    return "part-" + std::to_string(number) + std::string(extension);
 }
 
 MimeParser::MimeParser(InputKind kind) : m_mailbox(kind == InputKind::Mailbox) {}
@@ -296,7 +301,7 @@ void MimeParser::EndHeader(MimeLine& line) {
         return;
     }
     if (header.type == "message" && header.encoding == TransferEncoding::Identity &&
-        (header.subtype == "rfc822" || header.subtype == "global" || header.subtype == "news")) {
+        IsMessageType(header.subtype)) {
         if (tooDeep) {
             readAsText();
         } else {
@@ -322,9 +327,9 @@ void MimeParser::BeginPart(MimeLine& line, const ContentHeader& header, bool asT
     } else if (header.fileName) {
         m_part.written = true;
         m_part.fileName = *header.fileName;
-    } else if (header.disposition == "attachment" || header.type != "text") {
-        m_part.written = true;
-        m_part.fileName = AttachmentName(m_part.mediaType, ++m_namedByType);
+    } else if (header.disposition == "attachment" ||
+               (header.type != "text" && !(header.type == "message" && !IsMessageType(header.subtype)))) {
+        m_part.written = true;  // the caller names it (AttachmentName)
     } else {
         m_part.searched = true;
     }

@@ -1,0 +1,84 @@
+#include "formats/base64/base64_member_reader.h"
+
+#include "formats/base64/base64_line_rules.h"
+
+namespace quenbrix {
+
+Base64MemberReader::Base64MemberReader() : m_stream(Base64Mode::PassOverLines) {
+    for (const std::string_view prefix : {"====", "begin", "=ybegin", " ", "\t"}) {
+        m_stops.Add(prefix);
+    }
+}
+
+void Base64MemberReader::Begin(std::string_view /*line*/) {
+    m_stream.Reset();
+}
+
+Base64Stream::Result Base64MemberReader::Decode(std::string_view bytes, TFileBuffer* output,
+                                                const LineStops* stops) {
+    const std::size_t room = m_stream.MaxOutput(bytes.size());
+    char* out = nullptr;
+    if (output != nullptr) {
+        out = output->Room(room);
+    } else {
+        m_discard.resize(std::max(m_discard.size(), room));
+        out = m_discard.data();
+    }
+    const Base64Stream::Result result = m_stream.Decode(bytes, out, stops);
+    if (output != nullptr) {
+        output->Wrote(result.written);
+    }
+    return result;
+}
+
+void Base64MemberReader::Finish(TFileBuffer* output) {
+    const std::size_t room = m_stream.MaxOutput(0);
+    if (output != nullptr) {
+        output->Wrote(m_stream.Finish(output->Room(room)));
+    } else {
+        m_discard.resize(std::max(m_discard.size(), room));
+        m_stream.Finish(m_discard.data());
+    }
+}
+
+ReadStop Base64MemberReader::Read(TFileBuffer& input, TFileBuffer* output, std::int64_t until) {
+    for (;;) {
+        const std::int64_t position = input.BufFilePos + input.BufPos;
+        if (position > until && position != m_steppedAt) {
+            m_steppedAt = position;
+            return ReadStop::Progress;
+        }
+        const std::string_view block = input.Peek();
+        if (block.empty()) {
+            return ReadStop::InputEnd;
+        }
+        const Base64Stream::Result result = Decode(block, output, &m_stops);
+        input.Skip(result.consumed);
+        if (!result.stopped) {
+            continue;
+        }
+        // A line the stream stopped at: a marker as the line rules see it (its first 255 bytes), or data
+        // that the stream takes alone, without stopping at it again.
+        const RawLine line = input.ReadRawLine();
+        const std::string_view text = line.bytes.substr(0, kMaxLineLength);
+        if (!line.continues && IsBase64End(text)) {
+            Finish(output);
+            return ReadStop::MemberEnd;
+        }
+        if (const MemberKind kind = BeginMarker(text); kind != MemberKind::None) {
+            return NewMember(text, kind);
+        }
+        Decode(line.bytes, output, nullptr);
+        Decode(line.end, output, nullptr);
+    }
+}
+
+std::optional<std::string> Base64MemberReader::Damage(std::string_view name) const {
+    if (m_stream.PassedOverLines() == 0) {
+        return std::nullopt;
+    }
+    return "Member " + std::string(name) + ": " + std::to_string(m_stream.PassedOverLines()) +
+           " lines that are not base64 were passed over; it may be damaged.";
+}
+
+}  // namespace quenbrix
