@@ -2,8 +2,9 @@
 // are looked through, their parts grouped and the runs planned. Every part lies inside its input with its
 // body inside its article and a number no larger than its count; every input is in exactly one step; the
 // articles the postings take and the pieces of the other runs of an input cover it without a gap or an
-// overlap (nothing lost, nothing read twice); and every run's input, assembled from its pieces, reads as
-// the pieces one after the other.
+// overlap (nothing lost, nothing read twice); every run's input, assembled from its pieces, reads as the
+// pieces one after the other; and the zeros made up for the gaps of yEnc postings (with `incomplete`)
+// come to at most 16 times the bytes of the inputs.
 //
 // Input, byte 0: the number of inputs (1 to 4) and, in bit 2, `incomplete`; then a 16-bit length for each
 // input but the last; then the data.
@@ -144,6 +145,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(posting.Complete() == MissingPartsNotice(posting).empty(), "notice of a complete posting");
     }
     const std::vector<PlanStep> steps = PlanRuns(paths, postings);
+    const bool fillsGaps = std::any_of(postings.begin(), postings.end(),
+                                       [](const Posting& posting) { return posting.fillsGaps; });
+    std::int64_t inputBytes = 0;
+    for (const std::string& path : paths) {
+        inputBytes += static_cast<std::int64_t>(files.contents[path].size());
+    }
+    std::int64_t zeros = 0;
     std::vector<int> steppedIn(count, 0);
     QuietView view;
     AssembledInputs assembled(files, view);
@@ -152,8 +160,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++steppedIn[i];
         }
         for (const PlannedRun& run : step.runs) {
+            // Only a yEnc posting that fills its gaps has bytes made up, and never more than 16 times
+            // what the inputs hold.
+            const bool madeUp = fillsGaps && run.name.starts_with("posting ");
             std::string expected;
             for (const InputPiece& piece : run.pieces) {
+                if (piece.path.empty()) {
+                    FUZZ_CHECK(madeUp, "bytes made up for a posting that fills no gap");
+                    zeros += piece.yencZeros;
+                    FUZZ_CHECK(zeros <= 16 * inputBytes, "%lld zero bytes made up",
+                               static_cast<long long>(zeros));
+                    expected += piece.text;
+                    for (std::int64_t left = piece.yencZeros; left > 0; left -= kZeroLineLength) {
+                        expected +=
+                            std::string(static_cast<std::size_t>(std::min(left, kZeroLineLength)), '*');
+                        expected += '\n';
+                    }
+                    continue;
+                }
                 const std::string& file = files.contents[piece.path];
                 FUZZ_CHECK(0 <= piece.begin && piece.begin <= piece.end &&
                                piece.end <= static_cast<std::int64_t>(file.size()),

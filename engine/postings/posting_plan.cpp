@@ -38,6 +38,9 @@ private:
 
 constexpr std::size_t kCompareBlock = 32 * 1024;
 
+// A yEnc posting is filled with zeros only when its parts present hold at least 1/kLeastPresent of it.
+constexpr std::uint64_t kLeastPresent = 16;
+
 // Where the body of `part` ends once the line ends at its end are left out (a mailbox's message keeps
 // the empty line before the next one); `begin` when the body is nothing else. -1 when a read fails.
 std::int64_t ContentEnd(FileSystem& files, int fd, std::int64_t begin, std::int64_t end) {
@@ -147,32 +150,47 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> Gaps(const std::vector<cons
 }
 
 // Whether the yEnc parts of `posting` all say where their bytes go in one file, in the order of their
-// numbers and without overlapping.
+// numbers and without overlapping, and the parts present hold at least a sixteenth of the file (a part
+// never decodes to more bytes than its body holds): zeros are not made up for a file that a size= or a
+// total= says is far larger than what was posted of it, which a few bytes of input could ask to be
+// gigabytes.
 bool Placed(const Posting& posting) {
+    const std::uint64_t size = posting.parts.front()->yencSize;
     std::uint64_t at = 0;
+    std::uint64_t present = 0;
     for (const IndexedPart* part : posting.parts) {
-        if (!part->yencPlaced || part->yencOffset < at || part->yencSize != posting.parts.front()->yencSize) {
+        if (!part->yencPlaced || part->yencSize != size || part->yencOffset < at) {
             return false;
         }
         at = part->yencOffset + part->yencLength;
+        present += static_cast<std::uint64_t>(part->end - part->bodyBegin);
     }
-    return true;
+    return size / kLeastPresent <= present;
+}
+
+// The CRC-32 of `count` zero bytes, from the CRC of a block of them doubled by combining.
+std::uint32_t ZerosCrc(std::uint64_t count) {
+    static const std::vector<char> kZeros(64 * 1024, '\0');
+    std::uint32_t crc = Crc32(0, kZeros.data(), static_cast<std::size_t>(count % kZeros.size()));
+    std::uint32_t power = Crc32(0, kZeros.data(), kZeros.size());
+    std::uint64_t powerLength = kZeros.size();
+    for (std::uint64_t blocks = count / kZeros.size(); blocks > 0; blocks >>= 1) {
+        if ((blocks & 1) != 0) {
+            crc = Crc32Combine(crc, power, powerLength);
+        }
+        power = Crc32Combine(power, power, powerLength);
+        powerLength *= 2;
+    }
+    return crc;
 }
 
 // A made-up yEnc part of `number` that holds zeros for the bytes [from, to) of the posting's file.
 std::vector<InputPiece> ZerosPart(const Posting& posting, std::uint32_t number, std::uint64_t from,
                                   std::uint64_t to) {
-    static const std::vector<char> kZeros(64 * 1024, '\0');
-    std::uint32_t crc = 0;
-    for (std::uint64_t left = to - from; left > 0;) {
-        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, kZeros.size()));
-        crc = Crc32(crc, kZeros.data(), take);
-        left -= take;
-    }
     const IndexedPart& any = *posting.parts.front();
     char end[96];
     std::snprintf(end, sizeof end, "=yend size=%llu part=%u pcrc32=%08x\n",
-                  static_cast<unsigned long long>(to - from), number, crc);
+                  static_cast<unsigned long long>(to - from), number, ZerosCrc(to - from));
     InputPiece zeros;
     zeros.text = "\n=ybegin part=" + std::to_string(number) +
                  (posting.total != 0 ? " total=" + std::to_string(posting.total) : "") +

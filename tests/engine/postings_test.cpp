@@ -319,26 +319,34 @@ TEST(PostingPlan, OfTwoYencCopiesThatDifferTheOneThatPassesItsCrcWins) {
     EXPECT_EQ(Plan({dir / "1", dir / "3"}).postings[0].decoded, 1u);
 }
 
-// sabyenc3 decodes every part of the text and places it at its =ypart begin=; the file and, for each
-// part, whether its pcrc32= matched.
-constexpr std::string_view kPlaceParts = R"(import re, sys, sabyenc3
+// Every yEnc part of the text decoded by the plain rule and placed at its =ypart begin=; the file and,
+// for each part, whether its data matches its pcrc32= and its size=.
+constexpr std::string_view kPlaceParts = R"(import re, sys, zlib
 text = open(sys.argv[1], 'rb').read()
-starts = [m.start() for m in re.finditer(rb'(?m)^=ybegin ', text)] + [len(text)]
 size = int(re.search(rb'size=(\d+)', text).group(1))
 out, checks = bytearray(size), b''
-for a, b in zip(starts, starts[1:]):
-    data, name, crc_correct = sabyenc3.decode_usenet_chunks([text[a:b]])
-    begin = int(re.search(rb'=ypart begin=(\d+)', text[a:b]).group(1))
+for m in re.finditer(rb'(?ms)^=ybegin [^\n]*\n=ypart begin=(\d+)[^\n]*\n(.*?)^=yend size=(\d+)[^\n]*pcrc32=(\w+)', text):
+    data, escaped = bytearray(), False
+    for c in m.group(2).replace(b'\r', b'').replace(b'\n', b''):
+        if c == ord('=') and not escaped:
+            escaped = True
+            continue
+        data.append((c - 42 - (64 if escaped else 0)) & 255)
+        escaped = False
+    begin = int(m.group(1))
     out[begin - 1:begin - 1 + len(data)] = data
-    checks += b'1' if crc_correct else b'0'
+    good = zlib.crc32(data) == int(m.group(4), 16) and len(data) == int(m.group(3))
+    checks += b'1' if good else b'0'
 open(sys.argv[2], 'wb').write(checks + b'\n' + bytes(out))
 )";
 
 TEST(PostingPlan, AYencPostingWithGapsAndIncompleteReadsAsItsFileWithZerosInTheGaps) {
     TempDir dir;
-    const std::string file = RandomBytes(4000, 9);
-    WriteFile(dir / "3", Article("x", EncodeYencPart("y.bin", file, 3, 4, 2000, 3000)));
-    WriteFile(dir / "1", Article("x", EncodeYencPart("y.bin", file, 1, 4, 0, 1000)));
+    // Parts above 64 KiB, so that the zeros' CRC is put together from blocks.
+    constexpr std::size_t kPart = 70'000;
+    const std::string file = RandomBytes(4 * kPart, 9);
+    WriteFile(dir / "3", Article("x", EncodeYencPart("y.bin", file, 3, 4, 2 * kPart, 3 * kPart)));
+    WriteFile(dir / "1", Article("x", EncodeYencPart("y.bin", file, 1, 4, 0, kPart)));
     const Planned planned = Plan({dir / "3", dir / "1"}, {.incomplete = true});
     ASSERT_EQ(planned.postings.size(), 1u);
     EXPECT_TRUE(planned.postings[0].fillsGaps);
@@ -352,12 +360,47 @@ TEST(PostingPlan, AYencPostingWithGapsAndIncompleteReadsAsItsFileWithZerosInTheG
     std::string text(static_cast<std::size_t>(inputs.Size(fd)), '\0');
     ASSERT_EQ(inputs.ReadAt(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
     inputs.Close(fd);
-    WriteFile("/tmp/ytext", text);
     std::string expected = file;
-    std::fill(expected.begin() + 1000, expected.begin() + 2000, '\0');
-    std::fill(expected.begin() + 3000, expected.end(), '\0');
+    std::fill(expected.begin() + kPart, expected.begin() + 2 * kPart, '\0');
+    std::fill(expected.begin() + 3 * kPart, expected.end(), '\0');
     // Four parts, each passing its own check: the two present and the two made up.
-    EXPECT_TRUE(RunPython(kPlaceParts, text) == "1111\n" + expected);
+    const std::string placed = RunPython(kPlaceParts, text);
+    EXPECT_EQ(placed.substr(0, 5), "1111\n");
+    EXPECT_TRUE(placed.substr(5) == expected);
+}
+
+// Zeros are made up only for a file of which the parts present hold a sixteenth at least: a size= or a
+// total= that nothing present bears out would otherwise have a few bytes of input written out as a file
+// of any size.
+TEST(PostingPlan, ZerosAreMadeUpOnlyForAFileOfWhichASixteenthIsPresent) {
+    const std::string file = RandomBytes(4000, 10);
+    // Parts 1 and 3 of 1000 bytes each (bodies of about 1150 bytes), in a file of `size` bytes.
+    const auto parts = [&file](const std::string& size) {
+        std::vector<std::string> texts = {EncodeYencPart("y.bin", file, 1, 4, 0, 1000),
+                                          EncodeYencPart("y.bin", file, 3, 4, 2000, 3000)};
+        for (std::string& text : texts) {
+            text.replace(text.find("size=4000 "), 10, "size=" + size + " ");
+        }
+        return texts;
+    };
+    struct Case {
+        std::string size;
+        bool fills;
+    };
+    const std::vector<Case> cases = {
+        {"4000", true}, {"32000", true}, {"40000", false}, {"4000000000", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        TempDir dir;
+        const std::vector<std::string> texts = parts(c.size);
+        WriteFile(dir / "1", Article("x", texts[0]));
+        WriteFile(dir / "3", Article("x", texts[1]));
+        const Planned planned = Plan({dir / "1", dir / "3"}, {.incomplete = true});
+        ASSERT_EQ(planned.postings.size(), 1u);
+        EXPECT_EQ(planned.postings[0].fillsGaps, c.fills);
+        // Without zeros, what comes before the first gap.
+        EXPECT_EQ(planned.postings[0].decoded, c.fills ? 2u : 1u);
+    }
 }
 
 TEST(AssembledInputs, ReadsAtAnyOffsetAsTheRangesOneAfterTheOther) {
