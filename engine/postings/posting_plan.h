@@ -11,9 +11,10 @@
 //   NAME is missing part 3 of 5; it is incomplete." When part 1 is missing nothing can be written:
 //   "...; it was not written."; a yEnc posting with `incomplete` has every part present decoded, each
 //   gap between them (and before and after them) read as a made-up part of zeros of its size, with the
-//   same notice; the file then fails its crc32= check, which the decode run says. That takes parts
-//   that say where their bytes go without overlapping, and that hold at least a sixteenth of the file;
-//   otherwise such a posting is decoded as far as its first missing part, as without `incomplete`.
+//   same notice (and, when its last part is present to give the file's crc32=, the decode run's notice
+//   that the file failed that check). That takes parts that say where their bytes go without
+//   overlapping, and that hold at least a sixteenth of the file; otherwise such a posting is decoded as
+//   far as its first missing part, as without `incomplete`.
 //
 // An input none of whose articles is a part of a posting is decoded alone, as it stands. An input that
 // holds parts and more (a mailbox of parts and other messages) has the rest decoded under its own name:

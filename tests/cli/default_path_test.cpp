@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli_runner.h"
@@ -16,9 +17,15 @@ namespace quenbrix::test {
 namespace {
 
 TEST(DefaultPath, TheConsoleProgramPrintsAndWritesWhatWasRecorded) {
-    const std::vector<std::string> inputs = {"plain.uue", "mail.eml", "markers.uue", "missing.uue",
-                                             "mailbox.mbox"};
-    for (const std::string& input : inputs) {
+    // The mailbox holds the two parts of a split posting ("map.gif [1/2]", "[2/2]"), which the console
+    // now puts together by default; --separately decodes it alone, as it was recorded.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> inputs = {
+        {"plain.uue", {}},
+        {"mail.eml", {}},
+        {"markers.uue", {}},
+        {"missing.uue", {}},
+        {"mailbox.mbox", {"--separately"}}};
+    for (const auto& [input, options] : inputs) {
         SCOPED_TRACE(input);
         TempDir dir;
         TempDir out;
@@ -35,9 +42,13 @@ TEST(DefaultPath, TheConsoleProgramPrintsAndWritesWhatWasRecorded) {
             record += std::string("=== ") + label + ": status " + std::to_string(run.status) +
                       "\n--- stdout\n" + Escaped(run.out) + "\n--- stderr\n" + Escaped(run.err) + "\n";
         };
-        describe("beside the input, no terminal", RunCliInMemory({dir / input}));
+        const auto args = [&options](std::vector<std::string> rest) {
+            rest.insert(rest.begin(), options.begin(), options.end());
+            return rest;
+        };
+        describe("beside the input, no terminal", RunCliInMemory(args({dir / input})));
         describe("into -o, progress on a terminal",
-                 RunCliInMemory({"-o", out.path(), dir / input}, "", false, true));
+                 RunCliInMemory(args({"-o", out.path(), dir / input}), "", false, true));
         record += "--- files beside the input\n" + DescribeFiles(dir.path(), {input}) +
                   "--- files in the output directory\n" + DescribeFiles(out.path());
         record = ReplaceAll(ReplaceAll(record, dir.path(), "DIR/"), out.path(), "OUT/");

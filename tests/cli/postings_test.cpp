@@ -18,6 +18,7 @@
 #include "stream_feeder.h"
 #include "temp_dir.h"
 #include "uu_fixtures.h"
+#include "yenc_fixtures.h"
 
 namespace quenbrix::test {
 namespace {
@@ -174,6 +175,132 @@ TEST(SplitPostings, MessagePartialPartsInAMailboxMakeTheMessageTheyCarry) {
               EmptyStatisticsText(WrittenLine(dir / "map.bin", payload.size())) + EmptyStatisticsText());
     EXPECT_EQ(run.err, "No member found in " + dir / "box.\n");
     EXPECT_TRUE(ReadFile(dir / "map.bin") == payload);
+}
+
+// A header line without lower-case letters reads as a UU data line ("X" counts 56 bytes): an input
+// decoded alone takes the one between two parts for data, a posting put together reads bodies only.
+TEST(SplitPostings, PartsInOneMailboxAreReadWithoutTheHeadersBetweenThem) {
+    const Posting posting("map.gif", 2, 13, [](std::size_t i) { return "map.gif [" + N(i) + "/2]"; });
+    std::string second = posting.articles[1];
+    second.insert(second.find("Subject:"), "X-NO-ARCHIVE: YES\n");
+    TempDir dir;
+    WriteFile(dir / "box", Mailbox({posting.articles[0], second}));
+    const CliRun run = RunCliInMemory({dir / "box"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, EmptyStatisticsText(WrittenLine(dir / "map.gif", posting.payload.size())));
+    EXPECT_TRUE(ReadFile(dir / "map.gif") == posting.payload);
+}
+
+// A file posted as yEnc parts, each in an article of its own.
+struct YencPosting {
+    std::string payload;
+    std::vector<std::string> articles;
+
+    YencPosting(const std::string& name, std::size_t count, std::size_t partSize, std::uint32_t seed)
+        : payload(RandomBytes(count * partSize - partSize / 3, seed)) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t to = std::min(payload.size(), (i + 1) * partSize);
+            articles.push_back(Article("\"" + name + "\" yEnc (" + N(i + 1) + "/" + N(count) + ")",
+                                       EncodeYencPart(name, payload, static_cast<int>(i + 1),
+                                                      static_cast<int>(count), i * partSize, to)));
+        }
+    }
+};
+
+TEST(SplitPostings, YencPartsInAnyOrderMakeTheirFileAndOfCopiesTheOnePassingItsCrcIsUsed) {
+    const YencPosting posting("y.bin", 4, 3000, 14);
+    TempDir dir;
+    TempDir out;
+    for (std::size_t i = 0; i < 4; ++i) {
+        WriteFile(dir / ("z" + N(9 - i)), posting.articles[i]);
+    }
+    // A copy of part 2 with one data byte changed: its pcrc32= no longer matches.
+    std::string damaged = posting.articles[1];
+    damaged[damaged.find("=ypart") + 200] ^= 1;
+    WriteFile(dir / "a2", damaged);
+
+    const CliRun shuffled =
+        RunCliInMemory({"-o", out.path(), dir / "z6", dir / "z8", dir / "z9", dir / "z7"});
+    EXPECT_EQ(shuffled.status, 0);
+    EXPECT_EQ(shuffled.err, "");
+    EXPECT_EQ(shuffled.out, EmptyStatisticsText(WrittenLine(out / "y.bin", posting.payload.size())));
+    EXPECT_TRUE(ReadFile(out / "y.bin") == posting.payload);
+
+    // The damaged copy comes first, and is left out all the same.
+    std::remove((out / "y.bin").c_str());
+    const CliRun copies =
+        RunCliInMemory({"-o", out.path(), dir / "a2", dir / "z6", dir / "z8", dir / "z9", dir / "z7"});
+    EXPECT_EQ(copies.status, 1);
+    EXPECT_EQ(copies.err, "Part 2 of 4 of y.bin in " + dir / "a2" +
+                              " was left out: it failed its CRC check, and the copy in " + dir / "z8" +
+                              " passed it.\n");
+    EXPECT_TRUE(ReadFile(out / "y.bin") == posting.payload);
+}
+
+TEST(SplitPostings, AYencPostingWithGapsIsWrittenToTheFirstGapOrWithIncompleteWithZerosInThem) {
+    const YencPosting posting("g.bin", 5, 3000, 15);
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> present;  // from 0
+        bool incomplete;
+        std::string expectedErr;
+        std::string expected;  // the file written; empty: none
+    };
+    const std::string& p = posting.payload;
+    const auto zeros = [&p](std::size_t from, std::size_t to) {
+        std::string text = p;
+        std::fill(text.begin() + static_cast<std::ptrdiff_t>(from),
+                  text.begin() + static_cast<std::ptrdiff_t>(std::min(to, p.size())), '\0');
+        return text;
+    };
+    const std::vector<Case> cases = {
+        {"a middle part",
+         {4, 0, 1, 3},
+         false,
+         "Member g.bin failed its size check; it is damaged.\n"
+         "Member g.bin is missing part 3 of 5; it is incomplete.\n",
+         p.substr(0, 6000)},
+        {"a middle part, incomplete",
+         {4, 0, 1, 3},
+         true,
+         "Member g.bin failed its CRC check; it is damaged.\n"
+         "Member g.bin is missing part 3 of 5; it is incomplete.\n",
+         zeros(6000, 9000)},
+        // The made-up last part gives no crc32= for the whole file to be checked against.
+        {"the first and last parts, incomplete",
+         {2, 1, 3},
+         true,
+         "Member g.bin is missing parts 1, 5 of 5; it is incomplete.\n",
+         zeros(0, 3000).substr(0, 12000) + std::string(p.size() - 12000, '\0')},
+        {"the first part",
+         {2, 1, 3, 4},
+         false,
+         "Member g.bin is missing part 1 of 5; it was not written.\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<std::string> args;
+        if (c.incomplete) {
+            args.push_back("--incomplete");
+        }
+        for (const std::size_t part : c.present) {
+            args.push_back(dir / ("p" + N(part)));
+            WriteFile(args.back(), posting.articles[part]);
+        }
+        const CliRun run = RunCliInMemory(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.expectedErr);
+        if (c.expected.empty()) {
+            EXPECT_EQ(run.out, "");
+            EXPECT_FALSE(Exists(dir / "g.bin"));
+            continue;
+        }
+        EXPECT_EQ(run.out, EmptyStatisticsText(WrittenLine(dir / "g.bin", c.expected.size())));
+        EXPECT_TRUE(ReadFile(dir / "g.bin") == c.expected);
+    }
 }
 
 TEST(SplitPostings, StandardInputIsNeverLookedThroughAndDecodedAlone) {
