@@ -177,6 +177,38 @@ TEST(SplitPostings, MessagePartialPartsInAMailboxMakeTheMessageTheyCarry) {
     EXPECT_TRUE(ReadFile(dir / "map.bin") == payload);
 }
 
+// The message that message/partial parts carry is mail in its own right: a multipart whose attachment is
+// base64 is written as that attachment.
+TEST(SplitPostings, MessagePartialPartsAcrossFilesInAnyOrderMakeTheMimeMessageTheyCarry) {
+    const std::string payload = RandomBytes(6000, 16);
+    // The data lines of a base64 member: without its begin line and its closing "====".
+    std::string data = Base64Member("scan.pdf", payload, 76);
+    data = data.substr(data.find('\n') + 1, data.size() - data.find('\n') - 6);
+    const std::string inner =
+        "MIME-Version: 1.0\nSubject: the scan\nContent-Type: multipart/mixed; boundary=\"b0\"\n\n"
+        "--b0\nContent-Type: text/plain\n\nThe scan.\n--b0\n"
+        "Content-Type: application/pdf; name=\"scan.pdf\"\nContent-Transfer-Encoding: base64\n"
+        "Content-Disposition: attachment; filename=\"scan.pdf\"\n\n" +
+        data + "--b0--\n";
+    const std::vector<std::string> pieces = SplitAtLines(inner, 3);
+    TempDir dir;
+    TempDir out;
+    std::vector<std::string> files;
+    for (const std::size_t i : {2u, 0u, 1u}) {
+        files.push_back(dir / ("m" + N(i)));
+        WriteFile(files.back(),
+                  Article("the scan", pieces[i],
+                          "MIME-Version: 1.0\nContent-Type: message/partial; id=\"s7@example.org\"; number=" +
+                              N(i + 1) + "; total=3\n"));
+    }
+    files.insert(files.begin(), {"-o", out.path()});
+    const CliRun run = RunCliInMemory(files);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, EmptyStatisticsText(WrittenLine(out / "scan.pdf", payload.size())));
+    EXPECT_TRUE(ReadFile(out / "scan.pdf") == payload);
+}
+
 // A header line without lower-case letters reads as a UU data line ("X" counts 56 bytes): an input
 // decoded alone takes the one between two parts for data, a posting put together reads bodies only.
 TEST(SplitPostings, PartsInOneMailboxAreReadWithoutTheHeadersBetweenThem) {
