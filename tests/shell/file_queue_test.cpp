@@ -17,6 +17,7 @@
 #include "run/uu_decode.h"
 #include "shell_fixture.h"
 #include "uu_fixtures.h"
+#include "yenc_fixtures.h"
 
 using namespace quenbrix;
 using namespace quenbrix::test;
@@ -79,6 +80,8 @@ private slots:
     void DeleteTakesTheChosenFilesOutOfTheQueueButNeverTheOneBeingDecoded();
     void APartTakesTheQueuedPartsOfItsPostingWithItAndTheyLeaveTheQueueTogether();
     void DeleteDuringAPostingLeavesItsPartsAlone();
+    void AYencPostingWithAPartMissingIsFilledWithZerosOnlyWithItsOption_data();
+    void AYencPostingWithAPartMissingIsFilledWithZerosOnlyWithItsOption();
     void StopDuringALargeMemberRemovesItAndKeepsTheRestOfTheQueue_data();
     void StopDuringALargeMemberRemovesItAndKeepsTheRestOfTheQueue();
     void AMemberNamedAfterAFileOfTheBatchNeverReplacesIt();
@@ -351,6 +354,35 @@ void FileQueueTest::APartTakesTheQueuedPartsOfItsPostingWithItAndTheyLeaveTheQue
     QCOMPARE(queueAt[queued[3]], QStringList{queued[3]});
     QVERIFY(f.StatusLines().contains("Member gap.bin is missing part 2 of 3; it is incomplete."));
     QCOMPARE(f.Form().LastBatch().Inputs().size(), std::size_t{4});
+}
+
+void FileQueueTest::AYencPostingWithAPartMissingIsFilledWithZerosOnlyWithItsOption_data() {
+    QTest::addColumn<bool>("incomplete");
+    QTest::newRow("without the option: up to the gap") << false;
+    QTest::newRow("with it: zeros in the gap") << true;
+}
+
+void FileQueueTest::AYencPostingWithAPartMissingIsFilledWithZerosOnlyWithItsOption() {
+    QFETCH(bool, incomplete);
+    ShellFixture f;
+    WriteFile(f.iniFileName, std::string("[Config]\nIncompleteYenc=") + (incomplete ? "1" : "0") + "\n");
+    const std::string payload = RandomBytes(9000, 24);
+    const auto part = [&](int number, std::size_t from, std::size_t to) {
+        const std::string name = "y" + std::to_string(number);
+        WriteFile(f.dir / name, Article("\"y.bin\" yEnc (" + std::to_string(number) + "/3)",
+                                        EncodeYencPart("y.bin", payload, number, 3, from, to)));
+        return f.Path(name);
+    };
+    f.Create({part(3, 6000, 9000), part(1, 0, 3000)});
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QVERIFY(f.StatusLines().contains("Member y.bin is missing part 2 of 3; it is incomplete."));
+    std::string expected = payload.substr(0, 3000);
+    if (incomplete) {
+        expected = payload;
+        std::fill(expected.begin() + 3000, expected.begin() + 6000, '\0');
+    }
+    QVERIFY(ReadFile(f.dir / "y.bin") == expected);
 }
 
 void FileQueueTest::DeleteDuringAPostingLeavesItsPartsAlone() {
