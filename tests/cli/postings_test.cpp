@@ -42,6 +42,14 @@ std::string N(std::size_t number) {
     return std::to_string(number);
 }
 
+// A run that wrote one member, `path`, holding `payload`, and said nothing else.
+void ExpectWroteOnly(const CliRun& run, const std::string& path, const std::string& payload) {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, EmptyStatisticsText(WrittenLine(path, payload.size())));
+    EXPECT_TRUE(ReadFile(path) == payload);
+}
+
 TEST(SplitPostings, EverySubjectFormPutsItsPartsTogetherShuffledAndInterleavedWithTheRestAlone) {
     const std::vector<Posting> postings = {
         {"paren.bin", 3, 1, [](std::size_t i) { return "Re: paren.bin (" + N(i) + "/3)"; }},
@@ -142,10 +150,7 @@ TEST(SplitPostings, APartGivenTwiceIsUsedOnceAndACopyThatDiffersIsLeftOutWithANo
     WriteFile(dir / "3", posting.articles[2]);
 
     const CliRun same = RunCliInMemory({"-o", out.path(), dir / "2", dir / "3", dir / "2again", dir / "1"});
-    EXPECT_EQ(same.status, 0);
-    EXPECT_EQ(same.err, "");
-    EXPECT_EQ(same.out, EmptyStatisticsText(WrittenLine(out / "twice.bin", posting.payload.size())));
-    EXPECT_TRUE(ReadFile(out / "twice.bin") == posting.payload);
+    ExpectWroteOnly(same, out / "twice.bin", posting.payload);
 
     std::remove((out / "twice.bin").c_str());
     const CliRun differs =
@@ -203,10 +208,7 @@ TEST(SplitPostings, MessagePartialPartsAcrossFilesInAnyOrderMakeTheMimeMessageTh
     }
     files.insert(files.begin(), {"-o", out.path()});
     const CliRun run = RunCliInMemory(files);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, EmptyStatisticsText(WrittenLine(out / "scan.pdf", payload.size())));
-    EXPECT_TRUE(ReadFile(out / "scan.pdf") == payload);
+    ExpectWroteOnly(run, out / "scan.pdf", payload);
 }
 
 // A header line without lower-case letters reads as a UU data line ("X" counts 56 bytes): an input
@@ -218,10 +220,7 @@ TEST(SplitPostings, PartsInOneMailboxAreReadWithoutTheHeadersBetweenThem) {
     TempDir dir;
     WriteFile(dir / "box", Mailbox({posting.articles[0], second}));
     const CliRun run = RunCliInMemory({dir / "box"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, EmptyStatisticsText(WrittenLine(dir / "map.gif", posting.payload.size())));
-    EXPECT_TRUE(ReadFile(dir / "map.gif") == posting.payload);
+    ExpectWroteOnly(run, dir / "map.gif", posting.payload);
 }
 
 // A file posted as yEnc parts, each in an article of its own.
@@ -254,10 +253,7 @@ TEST(SplitPostings, YencPartsInAnyOrderMakeTheirFileAndOfCopiesTheOnePassingItsC
 
     const CliRun shuffled =
         RunCliInMemory({"-o", out.path(), dir / "z6", dir / "z8", dir / "z9", dir / "z7"});
-    EXPECT_EQ(shuffled.status, 0);
-    EXPECT_EQ(shuffled.err, "");
-    EXPECT_EQ(shuffled.out, EmptyStatisticsText(WrittenLine(out / "y.bin", posting.payload.size())));
-    EXPECT_TRUE(ReadFile(out / "y.bin") == posting.payload);
+    ExpectWroteOnly(shuffled, out / "y.bin", posting.payload);
 
     // The damaged copy comes first, and is left out all the same.
     std::remove((out / "y.bin").c_str());
