@@ -5,7 +5,9 @@ A saved newsgroup: POSTINGS files posted in PARTS articles each (a Subject "post
 do not sort in part order. quenbrix-cli -o OUT on all of them in one call (it finds the parts, orders
 them and decodes each posting as one input) against quenbrix-cli --join given each posting's parts in
 order, one call per posting, as a user who sorted them by hand would run it; in interleaved pairs, the
-median of the ratios. Both outputs are compared with the payloads first.
+median of the ratios. Also against one --join call of every part in order, which shows the cost of the
+look through the headers and of the reads of byte ranges alone. The outputs are compared with the
+payloads first.
 """
 import binascii
 import os
@@ -87,7 +89,12 @@ def postings_case(runner, cli, postings, parts, pairs, run_console):
     def joined(out):
         return [run_console([cli, "-q", "--join", "-o", out] + posting) for posting in ordered]
 
-    for name, run in (("automatic", automatic), ("--join", joined)):
+    # Every part in order in one --join call (one start, one run for all the postings): what looking
+    # through the headers and reading byte ranges costs, without the starts of the calls per posting.
+    def joined_once(out):
+        return [run_console([cli, "-q", "--join", "-o", out] + [path for posting in ordered for path in posting])]
+
+    for name, run in (("automatic", automatic), ("--join", joined), ("--join, one call", joined_once)):
         out = runner.fresh_directory()
         statuses = [status for _, status, _ in run(out)]
         wrong = "exit status %s" % statuses if any(statuses) else wrong_outputs(out, payloads)
@@ -102,13 +109,17 @@ def postings_case(runner, cli, postings, parts, pairs, run_console):
         runner.discard_directory(out)
         return seconds
 
-    times_a, times_j, ratios = [], [], []
+    times_a, times_j, times_o, ratios, ratios_once = [], [], [], [], []
     for _ in range(pairs):
         times_a.append(timed(automatic))
         times_j.append(timed(joined))
+        times_o.append(timed(joined_once))
         ratios.append(times_a[-1] / times_j[-1])
-    print("  automatic, one call: %.3f s; --join, one call per posting in order: %.3f s (medians)"
-          % (statistics.median(times_a), statistics.median(times_j)))
-    print("  automatic / --join: %.2fx (median of %d pairs; at most 1.3x wanted)"
+        ratios_once.append(times_a[-1] / times_o[-1])
+    print("  automatic, one call: %.3f s; --join, one call per posting in order: %.3f s; --join, every part"
+          " in one call: %.3f s (medians)"
+          % (statistics.median(times_a), statistics.median(times_j), statistics.median(times_o)))
+    print("  automatic / --join: %.2fx (median of %d runs of the three in turn; at most 1.3x wanted)"
           % (statistics.median(ratios), pairs))
+    print("  automatic / --join in one call: %.2fx" % statistics.median(ratios_once))
     return True

@@ -26,21 +26,38 @@ std::optional<std::uint32_t> PartNumber(const std::optional<std::string>& text) 
     return static_cast<std::uint32_t>(std::stoul(*text));
 }
 
+// Whether `line` is a whole line of UU data as encoders write it: "M" (45 bytes) and 60 characters from
+// the space to the backquote. Prose never is one.
+bool IsFullUuLine(std::string_view line) {
+    return line.size() == 61 && line[0] == 'M' &&
+           std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c <= '`'; });
+}
+
 // What the lines at the start of a body say: its first `=ybegin` line and the `=ypart` right after it,
-// and the name of its first `begin` line.
+// and the name of its first `begin` line. The look is settled once the body's first member shows its
+// kind: at a `=ybegin` and the line after it, or at the first whole line of UU data (a later part of
+// a UU member has nothing else to tell, and reading on through its data would cost as much as
+// decoding it).
 struct BodyStart {
     std::optional<YencBegin> yencBegin;
     std::string yencName;
     bool yencPartNext = false;
     std::optional<YencPart> yencPart;
     std::string memberName;
+    bool settled = false;
 
     void Look(std::string_view line) {
         if (yencPartNext) {
             yencPartNext = false;
+            settled = true;
             if (KeywordOf(line) == YencKeyword::kPart) {
                 yencPart = ParseYencPart(line);
             }
+        }
+        // None of the lines looked for begins otherwise.
+        if (line.empty() || (line[0] != '=' && line[0] != 'b')) {
+            settled = settled || IsFullUuLine(line);
+            return;
         }
         if (!yencBegin && KeywordOf(line) == YencKeyword::kBegin) {
             yencBegin = ParseYencBegin(line);
@@ -157,7 +174,7 @@ void IndexInput(FileSystem& files, const std::string& path, std::size_t input,
             if (mailbox && lastEmpty && StartsWith(line, "From ")) {
                 break;  // the next message
             }
-            if (lineBegin - part.bodyBegin < kBodyLookAhead) {
+            if (lineBegin - part.bodyBegin < kBodyLookAhead && !body.settled) {
                 body.Look(line);
             } else if (!mailbox) {
                 break;  // an article's body is looked at only at its start

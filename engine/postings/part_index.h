@@ -10,7 +10,8 @@
 //
 // Only regular files are looked at (FileSystem::RegularFileSize): a stream cannot be read twice. The
 // index holds no article's data, only where each part lies in its input; looking through an input reads
-// its header and the start of its body (of a mailbox, every line, to find its messages). An input that
+// its header and the start of its body, up to its first `=ybegin` or line of UU data (of a mailbox,
+// every line, to find its messages). An input that
 // cannot be read is left out without a word: its run reports it as it does today.
 #pragma once
 

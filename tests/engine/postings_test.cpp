@@ -73,7 +73,13 @@ public:
         ++opens;
         return ForwardingFileSystem::OpenForRead(path);
     }
+    ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override {
+        const ssize_t got = ForwardingFileSystem::ReadAt(fd, buffer, count, offset);
+        bytesRead += got > 0 ? got : 0;
+        return got;
+    }
     int opens = 0;
+    std::int64_t bytesRead = 0;
 };
 
 TEST(PartIndex, ArticlesAndMailboxMessagesAreFoundWithTheirByteRanges) {
@@ -119,6 +125,41 @@ TEST(PartIndex, ArticlesAndMailboxMessagesAreFoundWithTheirByteRanges) {
     EXPECT_EQ(parts[3].end, parts[3].inputSize);
     // The same key as part 1's, prefix and all.
     EXPECT_EQ(parts[3].key, parts[0].key);
+}
+
+// A later part of a UU member is data from its first line: the look through it stops there rather than
+// read it whole, as decoding it will; the markers that come before the data are found all the same.
+TEST(PartIndex, AnArticleIsLookedThroughAsFarAsItsFirstDataLine) {
+    const std::string data = SplitAtLines(EncodeMember("big.bin", RandomBytes(900'000, 3)), 3)[1];
+    const std::string yenc = EncodeYencPart("y.bin", RandomBytes(3000, 4), 2, 3, 1000, 2000);
+    struct Case {
+        const char* name;
+        std::string body;
+        PartEvidence evidence;
+        std::uint32_t number;
+        std::string memberName;
+    };
+    const std::vector<Case> cases = {
+        {"UU data", data, PartEvidence::Subject, 2, ""},
+        {"prose, then yEnc", "Here it is:\n\n" + yenc, PartEvidence::Yenc, 2, ""},
+        {"a begin line, then data", "begin 644 big.bin\n" + data, PartEvidence::Subject, 2, "big.bin"},
+        // A yEnc member after UU data is not what the article is a part of.
+        {"UU data, then yEnc", data + yenc, PartEvidence::Subject, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string article = Article("big.bin (2/3)", c.body);
+        WriteFile(dir / "a", article);
+        CountingFileSystem files;
+        const std::vector<IndexedPart> parts = IndexInputs(files, {dir / "a"});
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_EQ(parts[0].evidence, c.evidence);
+        EXPECT_EQ(parts[0].number, c.number);
+        EXPECT_EQ(parts[0].memberName, c.memberName);
+        EXPECT_EQ(parts[0].end, static_cast<std::int64_t>(article.size()));
+        EXPECT_LE(files.bytesRead, 32 * 1024);
+    }
 }
 
 TEST(PartIndex, AnOverlongHeaderLineOrAnEndlessBodyLineChangesNoOffset) {
