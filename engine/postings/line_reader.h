@@ -14,11 +14,13 @@
 
 namespace quenbrix {
 
-// The lines of a file with the offsets they start at, read a block at a time. A line is handed out
-// without its LF (and a CR before it); of a line longer than a block only its first kMaxLine bytes.
+// The lines of a file with the offsets they start at, read a block at a time (4 KiB at first, doubled up
+// to 32 KiB). A line is handed out without its LF (and a CR before it); of a line longer than a block only
+// its first kMaxLine bytes.
 class LineReader {
 public:
     static constexpr std::size_t kBlock = 32 * 1024;
+    static constexpr std::size_t kFirstBlock = 4 * 1024;
     static constexpr std::size_t kMaxLine = kBlock;
 
     // Reads the open file `fd` from `start` up to `end` (its size, as the caller knows it). With a view,
@@ -93,7 +95,8 @@ private:
             m_view->ProcessMessages();
         }
         const std::int64_t from = m_start + static_cast<std::int64_t>(m_have);
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, m_end - from));
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(m_block, m_end - from));
+        m_block = std::min(2 * m_block, kBlock);
         const ssize_t got = m_files.ReadAt(m_fd, m_buffer.get() + m_have, want, from);
         if (got <= 0) {
             m_ended = true;
@@ -115,6 +118,9 @@ private:
     bool m_ended;
     bool m_failed = false;
     bool m_inLongLine = false;
+    // The next read's size: small at first, since a look at an article often ends within its first
+    // lines, then doubled up to kBlock.
+    std::size_t m_block = kFirstBlock;
 };
 
 }  // namespace quenbrix
