@@ -196,6 +196,8 @@ private:
                     ProgressStep();
                     break;
                 case MailStop::Text:
+                    // Each stretch is a stream of its own: the last one's end must not end this one.
+                    m_text.ResetBuffer();
                     m_text.OpenFile(m_fileName);
                     ReadMembers(m_text, false);
                     m_text.CloseFile();

@@ -241,7 +241,7 @@ def encodings():
     # Python keeps the blanks at the end of a quoted-printable line, which RFC 2045 says to drop: its
     # reading of qp.txt is not the one to hold to.
     check_attachments(raw, {"b64.bin": bits, "seven.txt": b"seven bit\ntext\n", "eight.bin": bytes(range(128, 256))})
-    write("encodings.eml", raw, manifest)
+    write("encodings.eml", raw, manifest, [("uu.bin", b"hello uuencoded world")])
 
 
 def crlf():
@@ -373,7 +373,7 @@ def mailbox():
             manifest.searched(f"see attachment {number}\n".encode())
             manifest.written(f"m{number}.bin", data)
         out += b"From sender@example.org Mon Jan  1 00:00:00 2024\n" + mbox_quote(raw) + b"\n"
-    write("mailbox.mbox", out, manifest)
+    write("mailbox.mbox", out, manifest, [("old.txt", b"abc")])
 
 
 def truncated():
