@@ -119,11 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(part.input < count, "part of input %zu", part.input);
         const auto inputSize = static_cast<std::int64_t>(files.contents[paths[part.input]].size());
         FUZZ_CHECK(part.inputSize == inputSize, "input size %lld", static_cast<long long>(part.inputSize));
-        FUZZ_CHECK(0 <= part.begin && part.begin <= part.bodyBegin && part.bodyBegin <= part.end &&
-                       part.end <= inputSize,
-                   "article %lld-%lld-%lld in %lld", static_cast<long long>(part.begin),
-                   static_cast<long long>(part.bodyBegin), static_cast<long long>(part.end),
-                   static_cast<long long>(inputSize));
+        FUZZ_CHECK(0 <= part.begin && part.begin <= part.bodyBegin && part.bodyBegin <= part.bodyEnd &&
+                       part.bodyEnd <= part.end && part.end <= inputSize,
+                   "article %lld-%lld-%lld-%lld in %lld", static_cast<long long>(part.begin),
+                   static_cast<long long>(part.bodyBegin), static_cast<long long>(part.bodyEnd),
+                   static_cast<long long>(part.end), static_cast<long long>(inputSize));
         FUZZ_CHECK(part.number >= 1 && (part.total == 0 || part.number <= part.total), "part %u of %u",
                    part.number, part.total);
     }

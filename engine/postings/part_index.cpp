@@ -157,6 +157,7 @@ void IndexInput(FileSystem& files, const std::string& path, std::size_t input,
         // is the body's first.
         HeaderCollector header;
         bool lastEmpty = false;
+        std::int64_t emptyAt = -1;  // where the last empty line begins
         part.bodyBegin = haveLine ? lineBegin : reader.Position();
         if (haveLine && IsFieldLine(line)) {
             while (haveLine && (IsFieldLine(line) || IsContinuationLine(line))) {
@@ -165,6 +166,7 @@ void IndexInput(FileSystem& files, const std::string& path, std::size_t input,
             }
             if (haveLine && line.empty()) {
                 lastEmpty = true;
+                emptyAt = lineBegin;
                 haveLine = reader.Next(line, lineBegin);
             }
             part.bodyBegin = haveLine ? lineBegin : reader.Position();
@@ -180,6 +182,7 @@ void IndexInput(FileSystem& files, const std::string& path, std::size_t input,
                 break;  // an article's body is looked at only at its start
             }
             lastEmpty = line.empty();
+            emptyAt = lastEmpty ? lineBegin : emptyAt;
             haveLine = reader.Next(line, lineBegin);
         }
         if (reader.Failed()) {
@@ -187,6 +190,9 @@ void IndexInput(FileSystem& files, const std::string& path, std::size_t input,
             break;
         }
         part.end = haveLine && mailbox ? lineBegin : size;
+        // The empty line that ends a mailbox's message (before the next "From " line, or at the end of
+        // the mailbox) belongs to the mailbox, not to the message.
+        part.bodyEnd = mailbox && lastEmpty && emptyAt >= part.bodyBegin ? emptyAt : part.end;
         if (FindEvidence(header, body, part)) {
             part.memberName = std::move(body.memberName);
             parts.push_back(std::move(part));

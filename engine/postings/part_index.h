@@ -35,9 +35,11 @@ enum class PartEvidence : std::uint8_t {
 struct IndexedPart {
     // The input's place in the list given to IndexInputs.
     std::size_t input = 0;
-    // The whole article in its input, and where its body begins (behind the header's empty line).
+    // The whole article in its input, and its body: from behind the header's empty line to the end of
+    // the article, or in a mailbox to the empty line that ends the message.
     std::int64_t begin = 0;
     std::int64_t bodyBegin = 0;
+    std::int64_t bodyEnd = 0;
     std::int64_t end = 0;
     // The size of the whole input when it was looked through.
     std::int64_t inputSize = 0;

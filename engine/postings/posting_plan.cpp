@@ -70,8 +70,8 @@ bool SameBody(FileSystem& files, const std::vector<std::string>& paths, const In
     if (first.fd() < 0 || second.fd() < 0) {
         return false;
     }
-    const std::int64_t endA = ContentEnd(files, first.fd(), a.bodyBegin, a.end);
-    const std::int64_t endB = ContentEnd(files, second.fd(), b.bodyBegin, b.end);
+    const std::int64_t endA = ContentEnd(files, first.fd(), a.bodyBegin, a.bodyEnd);
+    const std::int64_t endB = ContentEnd(files, second.fd(), b.bodyBegin, b.bodyEnd);
     if (endA < 0 || endB < 0 || endA - a.bodyBegin != endB - b.bodyBegin) {
         return false;
     }
@@ -97,7 +97,7 @@ bool PassesPartCrc(FileSystem& files, const std::vector<std::string>& paths, con
     if (input.fd() < 0) {
         return false;
     }
-    LineReader reader(files, input.fd(), part.bodyBegin, part.end);
+    LineReader reader(files, input.fd(), part.bodyBegin, part.bodyEnd);
     std::string_view line;
     std::int64_t begin = 0;
     bool inData = false;
@@ -163,7 +163,7 @@ bool Placed(const Posting& posting) {
             return false;
         }
         at = part->yencOffset + part->yencLength;
-        present += static_cast<std::uint64_t>(part->end - part->bodyBegin);
+        present += static_cast<std::uint64_t>(part->bodyEnd - part->bodyBegin);
     }
     return size / kLeastPresent <= present;
 }
@@ -219,7 +219,7 @@ std::vector<InputPiece> Pieces(const Posting& posting, const std::vector<std::st
     for (std::size_t p = 0; p < posting.decoded; ++p) {
         const IndexedPart& part = *posting.parts[p];
         fill(part.yencOffset);
-        pieces.push_back(FileBytes(paths[part.input], part.bodyBegin, part.end));
+        pieces.push_back(FileBytes(paths[part.input], part.bodyBegin, part.bodyEnd));
         at = part.yencOffset + part.yencLength;
         next = part.number + 1;
     }

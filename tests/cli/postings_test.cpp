@@ -182,6 +182,30 @@ TEST(SplitPostings, MessagePartialPartsInAMailboxMakeTheMessageTheyCarry) {
     EXPECT_TRUE(ReadFile(dir / "map.bin") == payload);
 }
 
+// A mailbox's empty line before each "From " line is not its message's: a text put together from parts
+// in a mailbox gets no empty lines where the parts meet.
+TEST(SplitPostings, MessagePartialPartsInAMailboxMakeATextWithoutTheLinesBetweenMessages) {
+    std::string text;
+    for (int line = 1; line <= 30; ++line) {
+        text += "Line " + N(line) + " of the notes.\n";
+    }
+    const std::string inner =
+        "MIME-Version: 1.0\nContent-Type: text/plain\nContent-Disposition: attachment; "
+        "filename=notes.txt\n\n" +
+        text;
+    const std::vector<std::string> pieces = SplitAtLines(inner, 3);
+    std::vector<std::string> messages;
+    for (std::size_t i = 0; i < 3; ++i) {
+        messages.push_back(Article(
+            "notes", pieces[i],
+            "MIME-Version: 1.0\nContent-Type: message/partial; id=\"n1@example.org\"; number=" + N(i + 1) +
+                "; total=3\n"));
+    }
+    TempDir dir;
+    WriteFile(dir / "box", Mailbox({messages[1], messages[0], messages[2]}));
+    ExpectWroteOnly(RunCliInMemory({dir / "box"}), dir / "notes.txt", text);
+}
+
 // The message that message/partial parts carry is mail in its own right: a multipart whose attachment is
 // base64 is written as that attachment.
 TEST(SplitPostings, MessagePartialPartsAcrossFilesInAnyOrderMakeTheMimeMessageTheyCarry) {

@@ -105,6 +105,8 @@ TEST(PartIndex, ArticlesAndMailboxMessagesAreFoundWithTheirByteRanges) {
     EXPECT_EQ(parts[0].begin, second);
     EXPECT_EQ(parts[0].bodyBegin, second + static_cast<std::int64_t>(from.size() + first.find("text")));
     EXPECT_EQ(parts[0].end, second + static_cast<std::int64_t>(from.size() + first.size() + 1));
+    // The empty line before the next "From " line (and at the mailbox's end) is not the message's.
+    EXPECT_EQ(parts[0].bodyEnd, parts[0].end - 1);
     EXPECT_EQ(parts[0].evidence, PartEvidence::Subject);
     EXPECT_EQ(parts[0].memberName, "holiday.zip");
     EXPECT_EQ(parts[0].number, 1u);
@@ -120,6 +122,8 @@ TEST(PartIndex, ArticlesAndMailboxMessagesAreFoundWithTheirByteRanges) {
     EXPECT_EQ(parts[2].key, "abc@example.org");
     EXPECT_EQ(parts[2].name, "holiday.zip");
     EXPECT_EQ(parts[2].end, static_cast<std::int64_t>(box.size()));
+    EXPECT_EQ(parts[2].bodyEnd, parts[2].end - 1);
+    EXPECT_EQ(parts[3].bodyEnd, parts[3].end);
     EXPECT_EQ(parts[3].input, 2u);
     EXPECT_EQ(parts[3].begin, 0);
     EXPECT_EQ(parts[3].end, parts[3].inputSize);
@@ -231,10 +235,11 @@ TEST(PostingPlan, InterleavedPostingsAreEachPutTogetherInTheirOrderAndTheRestDec
     EXPECT_EQ(runs[1].name, "posting a.bin");
     EXPECT_EQ(runs[2].name, paths[3]);  // the mailbox's chat
     EXPECT_EQ(runs[0].besideInput, paths[3]);
-    // Each run's pieces read back as the bodies of the parts in order, or as the chat message.
+    // Each run's pieces read back as the bodies of the parts in order (of a mailbox's message without
+    // the empty line before the next "From " line), or as the chat message.
     const std::vector<std::string> expected = {
-        b[0].substr(b[0].find("\n\n") + 2) + "\n" + b[1].substr(b[1].find("\n\n") + 2),
-        a[0].substr(a[0].find("\n\n") + 2) + "\n" + a[1].substr(a[1].find("\n\n") + 2) +
+        b[0].substr(b[0].find("\n\n") + 2) + b[1].substr(b[1].find("\n\n") + 2),
+        a[0].substr(a[0].find("\n\n") + 2) + a[1].substr(a[1].find("\n\n") + 2) +
             a[2].substr(a[2].find("\n\n") + 2),
         "From poster@example.org Mon Jan  1 00:00:00 2024\n" + Article("chat", "hello\n") + "\n"};
     for (std::size_t r = 0; r < runs.size(); ++r) {
