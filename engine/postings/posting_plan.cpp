@@ -41,8 +41,8 @@ constexpr std::size_t kCompareBlock = 32 * 1024;
 // A yEnc posting is filled with zeros only when its parts present hold at least 1/kLeastPresent of it.
 constexpr std::uint64_t kLeastPresent = 16;
 
-// Where the body of `part` ends once the line ends at its end are left out (a mailbox's message keeps
-// the empty line before the next one); `begin` when the body is nothing else. -1 when a read fails.
+// Where the bytes [begin, end) end once the line ends at their end are left out (copies of a part may
+// end in more or fewer of them); `begin` when they are nothing else. -1 when a read fails.
 std::int64_t ContentEnd(FileSystem& files, int fd, std::int64_t begin, std::int64_t end) {
     char block[512];
     while (end > begin) {
