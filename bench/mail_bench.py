@@ -13,6 +13,7 @@ anything is timed, and the peak resident memory taken from /usr/bin/time -v, as 
 """
 import os
 import random
+import shutil
 import sys
 import zlib
 from email.message import EmailMessage
@@ -96,6 +97,11 @@ def run_cases(bench, runner, cli, work, attachment_mib, yenc_mib, pairs):
         src, payload = make_yenc(work, yenc_mib)
         cases.append(("yEnc post, %d MiB payload" % yenc_mib, src, payload, yenc_tools(bench.Tool, cli)))
     for label, src, payload, tools in cases:
+        # A peer that is not installed (the smoke run installs nothing) is left out, and said so.
+        missing = [t.name for t in tools[1:] if shutil.which(t.command(src, src)[0]) is None]
+        tools = [t for t in tools if t.name not in missing]
+        if missing:
+            print("\n%s: %s not installed, left out" % (label, ", ".join(missing)))
         size, results = bench.bench_input(runner, tools, src, payload, pairs)
         bench.report(label, size, results)
         ok &= results["quenbrix-cli"]["correct"]
