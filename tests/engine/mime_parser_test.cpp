@@ -163,6 +163,8 @@ TEST(MimeParser, DescribesEachPart) {
         "--b\nContent-Type: application/x-thing\nContent-Disposition: inline; filename=\"a/b\"\n"
         "Content-Transfer-Encoding: QUOTED-PRINTABLE\n\n"
         "--b\nContent-Type: application/octet-stream; name=u.bin\nContent-Transfer-Encoding: x-uuencode\n\n"
+        "--b\nContent-Type: message/partial; id=\"x@y\"; number=1; total=2\n\n"
+        "--b\nContent-Type: message/delivery-status\n\n"
         "--b--\n";
     MimeParser parser(InputKind::Message);
     std::vector<MimePart> parts;
@@ -174,7 +176,7 @@ TEST(MimeParser, DescribesEachPart) {
         }
         at = end;
     }
-    ASSERT_EQ(parts.size(), 5u);
+    ASSERT_EQ(parts.size(), 7u);
     struct Expected {
         std::string mediaType;
         TransferEncoding encoding;
@@ -188,6 +190,9 @@ TEST(MimeParser, DescribesEachPart) {
         {"text/plain", TransferEncoding::Identity, "", true, false},
         {"application/x-thing", TransferEncoding::QuotedPrintable, "a/b", true, false},
         {"application/octet-stream", TransferEncoding::Uuencode, "", false, true},
+        // A piece of a message split over several, and a report about one, are text to search.
+        {"message/partial", TransferEncoding::Identity, "", false, true},
+        {"message/delivery-status", TransferEncoding::Identity, "", false, true},
     };
     for (std::size_t i = 0; i < parts.size(); ++i) {
         SCOPED_TRACE(i);

@@ -61,10 +61,10 @@
 //   mime_header.h for the forms) is written under that name, whatever its disposition.
 // - A part without a name is written when its disposition is "attachment", and also when it is not
 //   text (image/*, application/*, ...: an inline picture without a name is still a file the user
-//   wants; message/* other than a whole message, such as message/partial, a piece of a message split
-//   over several, or message/delivery-status, counts as text), under a name made from its type that the
-//   caller gives it: "part-N" and an extension from a short table of common types (AttachmentName), ".bin"
-//   for the rest, N counting such parts.
+//   wants; message/* other than a whole message, such as message/partial, a piece of a message
+//   split over several, or message/delivery-status, counts as text), under a name made from its type
+//   that the caller gives it: "part-N" and an extension from a short table of common types
+//   (AttachmentName), ".bin" for the rest, N counting such parts over the batch.
 // - A text part without a name that is not an attachment is the message's own text: it is not written
 //   but searched for members, once decoded. So are preambles, epilogues, multiparts read as text, and
 //   x-uuencode parts (whose "begin" line names the file).
