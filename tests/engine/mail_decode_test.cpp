@@ -294,8 +294,8 @@ TEST(MailDecode, HostileNamesFromEveryPlaceGetTheNamesOfAUuMember) {
     }
 }
 
-// A mailbox of many messages, with ">From " quoting, a message without MIME headers holding a UU
-// member, and nameless attachments named part-N by type over the whole run.
+// A mailbox of many messages, with ">From " quoting, messages without MIME headers (the first one too)
+// holding a UU member, and nameless attachments named part-N by type over the whole run.
 TEST(MailDecode, AMailboxOfManyMessagesWritesEveryAttachment) {
     constexpr int kMessages = 150;
     std::string mailbox;
@@ -304,7 +304,7 @@ TEST(MailDecode, AMailboxOfManyMessagesWritesEveryAttachment) {
     for (int i = 0; i < kMessages; ++i) {
         const std::string data = RandomBytes(200 + i, 100 + i);
         mailbox += "From sender@example.org Mon Jan  1 00:00:00 2024\n";
-        if (i % 10 == 9) {
+        if (i % 10 == 0) {  // the first message among them: no MIME headers
             mailbox += "Subject: old style " + std::to_string(i) + "\n\n>From the archive\n" +
                        EncodeMember("old" + std::to_string(i) + ".bin", data) + "\n";
             expected["old" + std::to_string(i) + ".bin"] = data;

@@ -62,6 +62,12 @@ TEST(ClassifyInput, OnlyMimeHeadersInTheLeadingBlockMakeMail) {
         {"Content-Typo: text/plain\n", InputKind::Plain},
         {"X-Content-Type: text/plain\n", InputKind::Plain},
         {"", InputKind::Plain},
+        // A mailbox whose first message is plain and a later one MIME; a "From " line that does not
+        // follow an empty line begins no message.
+        {"From a\nSubject: old\n\nhello\n\nFrom b\nMIME-Version: 1.0\n\n", InputKind::Mailbox},
+        {"From a\r\nSubject: old\r\n\r\nFrom b\r\nContent-Type: image/png\r\n\r\n", InputKind::Mailbox},
+        {"From a\nSubject: old\n\nhello\nFrom b\nMIME-Version: 1.0\n\n", InputKind::Plain},
+        {"From a\nSubject: old\n\nFrom b\nSubject: older\n\nContent-Type: image/png\n", InputKind::Plain},
         // A block that ends inside the header still decides on what it holds.
         {"Subject: s\nContent-Type: multipart/mixed; bound", InputKind::Message},
     };
@@ -69,7 +75,8 @@ TEST(ClassifyInput, OnlyMimeHeadersInTheLeadingBlockMakeMail) {
         EXPECT_EQ(ClassifyInput(c.start), c.kind) << c.start;
     }
     // The recorded default-path inputs stay plain.
-    for (const char* name : {"default_path/mail.eml", "default_path/plain.uue", "default_path/markers.uue"}) {
+    for (const char* name : {"default_path/mail.eml", "default_path/plain.uue", "default_path/markers.uue",
+                             "default_path/mailbox.mbox"}) {
         EXPECT_EQ(ClassifyInput(ReadData(name)), InputKind::Plain) << name;
     }
 }

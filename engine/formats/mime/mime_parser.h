@@ -87,8 +87,9 @@ enum class InputKind { Plain, Message, Mailbox };
 // What an input is, from its first bytes (as many as the caller has read, a block of at least 32 KiB or
 // the whole input): Mailbox when it begins with a "From " line, Message when it does not, and Plain
 // unless the leading header block (after that "From " line; up to the first empty line or the first line
-// that is neither a header field nor a continuation) has a MIME-Version or a Content-Type field. Looks
-// at no more than the header block in `start`.
+// that is neither a header field nor a continuation) has a MIME-Version or a Content-Type field. A
+// mailbox is also one when the header block of a later message that begins in `start` (at a "From "
+// line after an empty line) has such a field: its first messages may be plain ones.
 InputKind ClassifyInput(std::string_view start);
 
 // The name a part without one is written under: "part-N" and the extension of its media type (lower
