@@ -139,10 +139,10 @@ private:
         return true;
     }
 
-    // Whether the input is mail, from its first block: a message or a mailbox whose first header has
-    // MIME fields is read through its MIME structure, anything else as plain text, exactly as before
-    // mail was read at all. Text whose lines end in a CR alone is never mail: the MIME rules see no
-    // lines in it.
+    // Whether the input is mail, from its first block: a message whose header has MIME fields, or a
+    // mailbox with such a message in that block, is read through its MIME structure, anything else as
+    // plain text, exactly as before mail was read at all. Text whose lines end in a CR alone is never mail:
+    // the MIME rules see no lines in it.
     InputKind Classify() {
         if (m_sizeKnown && m_inputSize == 0) {
             return InputKind::Plain;
