@@ -18,9 +18,10 @@ constexpr std::array<ExistingOutput, 4> kExistingPolicies = {ExistingOutput::Ask
                                                              ExistingOutput::Rename, ExistingOutput::Replace};
 
 constexpr std::string_view kHelpIntro =
-    "Decodes the uuencoded members of each FILE into files of their own. The parts of a posting split\n"
-    "over several articles (\"holiday.zip (2/5)\" and the like, yEnc parts, MIME message/partial), in\n"
-    "any order, in any number of FILEs, are put together and decoded as one input.\n";
+    "Decodes the uuencoded, XX, base64 and yEnc members of each FILE, and the attachments of\n"
+    "MIME messages and mailboxes, into files of their own. The parts of a posting split over several\n"
+    "articles (\"holiday.zip (2/5)\" and the like, yEnc parts, MIME message/partial), in any order, in\n"
+    "any number of FILEs, are put together and decoded as one input.\n";
 
 constexpr std::string_view kHelpEnd =
     "A FILE named - is standard input; its members go to the current directory unless -o is given.\n"
@@ -31,7 +32,7 @@ constexpr std::string_view kHelpEnd =
     "\n"
     "Status and statistics lines go to standard output, messages and notices to standard error.\n"
     "A FILE in which no member begins (often a later part of a split posting) and a member\n"
-    "without an end line get a notice.\n"
+    "without an end line get a notice, and so does a yEnc file that fails its size or CRC check.\n"
     "Exit status: 0 all decoded, 1 a message or notice was shown or a member skipped,\n"
     "2 usage error.\n";
 

@@ -139,10 +139,10 @@ private:
         return true;
     }
 
-    // Whether the input is mail, from its first block: a message or a mailbox whose first header has
-    // MIME fields is read through its MIME structure, anything else as plain text, exactly as before
-    // mail was read at all. Text whose lines end in a CR alone is never mail: the MIME rules see no
-    // lines in it.
+    // Whether the input is mail, from its first block: a message whose header has MIME fields, or a
+    // mailbox with such a message in that block, is read through its MIME structure, anything else as
+    // plain text, exactly as before mail was read at all. Text whose lines end in a CR alone is never mail:
+    // the MIME rules see no lines in it.
     InputKind Classify() {
         if (m_sizeKnown && m_inputSize == 0) {
             return InputKind::Plain;
@@ -471,6 +471,24 @@ private:
         }
     }
 
+    // Whether the entry at `path` (not followed) is the file of an output this run has open.
+    bool BeingWritten(const std::string& path) {
+        const MemberOutput* open[] = {&m_found, &m_part};
+        std::optional<FileId> id;
+        for (const MemberOutput* output : open) {
+            if (!output->file.IsOpen) {
+                continue;
+            }
+            if (!id && !(id = m_env.files.Identify(path, false))) {
+                return false;
+            }
+            if (m_env.files.Identify(output->path, false) == id) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // The input that the entry at `path` (not followed if it is a link) is, or nothing.
     const std::string* InputAt(const std::string& path) {
         const std::optional<FileId> id = m_env.files.Identify(path, false);
@@ -483,6 +501,12 @@ private:
     bool RemoveEntry(const std::string& path) {
         if (const std::string* input = InputAt(path)) {
             ShowMessage(FileMessage(kNotDeleted, path, IsInputReason(*input)));
+            return false;
+        }
+        // A mail's part and a member in its text can be open at once: replacing the other one's file
+        // would unlink it while it is written, and its data would be lost without a word.
+        if (BeingWritten(path)) {
+            ShowMessage(FileMessage(kNotDeleted, path, kBeingWrittenReason));
             return false;
         }
         if (m_env.files.Remove(path)) {

@@ -193,6 +193,36 @@ TEST(MailDecode, AFailedSizeOrCrcCheckIsANoticeAndTheFileIsKept) {
     }
 }
 
+// A member in a message's text may still be open when a part of the same name begins (and the other
+// way round): neither replaces the other's file while it is written, whatever the user confirms.
+TEST(MailDecode, APartNeverReplacesTheFileOfAMemberStillBeingWritten) {
+    const std::string member = RandomBytes(900, 23);
+    const std::string encoded = EncodeMember("a.bin", member);
+    const std::string open = encoded.substr(0, encoded.rfind("`\nend"));  // no end line yet
+    const std::string input =
+        "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+        "Content-Type: text/plain\n\n" +
+        open +
+        "--b\nContent-Type: application/octet-stream; name=a.bin\n"
+        "Content-Transfer-Encoding: base64\n\n" +
+        Base64("the part") + "--b--\n";
+    for (bool ask : {false, true}) {
+        SCOPED_TRACE(ask ? "confirmed" : "replace");
+        DecodeFixture f;
+        if (ask) {
+            f.view.saveAnswers = {f.dir / "a.bin"};
+        } else {
+            f.options.existing = ExistingOutput::Replace;
+        }
+        f.Decode(input);
+        EXPECT_EQ(f.Outputs(), (std::map<std::string, std::string>{{"a.bin", member}}));
+        EXPECT_EQ(f.view.Messages(),
+                  std::vector<std::string>{"Error: Output File already exists and could not be "
+                                           "deleted. " +
+                                           f.dir / "a.bin" + ": it is still being written."});
+    }
+}
+
 // The name of a file from a message or a post: whichever place it comes from, the file lands under
 // the name a UU member of that name gets, inside the destination, with default and with long names.
 TEST(MailDecode, HostileNamesFromEveryPlaceGetTheNamesOfAUuMember) {
@@ -264,8 +294,8 @@ TEST(MailDecode, HostileNamesFromEveryPlaceGetTheNamesOfAUuMember) {
     }
 }
 
-// A mailbox of many messages, with ">From " quoting, a message without MIME headers holding a UU
-// member, and nameless attachments named part-N by type over the whole run.
+// A mailbox of many messages, with ">From " quoting, messages without MIME headers (the first one too)
+// holding a UU member, and nameless attachments named part-N by type over the whole run.
 TEST(MailDecode, AMailboxOfManyMessagesWritesEveryAttachment) {
     constexpr int kMessages = 150;
     std::string mailbox;
@@ -274,7 +304,7 @@ TEST(MailDecode, AMailboxOfManyMessagesWritesEveryAttachment) {
     for (int i = 0; i < kMessages; ++i) {
         const std::string data = RandomBytes(200 + i, 100 + i);
         mailbox += "From sender@example.org Mon Jan  1 00:00:00 2024\n";
-        if (i % 10 == 9) {
+        if (i % 10 == 0) {  // the first message among them: no MIME headers
             mailbox += "Subject: old style " + std::to_string(i) + "\n\n>From the archive\n" +
                        EncodeMember("old" + std::to_string(i) + ".bin", data) + "\n";
             expected["old" + std::to_string(i) + ".bin"] = data;

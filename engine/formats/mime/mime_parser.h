@@ -61,10 +61,10 @@
 //   mime_header.h for the forms) is written under that name, whatever its disposition.
 // - A part without a name is written when its disposition is "attachment", and also when it is not
 //   text (image/*, application/*, ...: an inline picture without a name is still a file the user
-//   wants; message/* other than a whole message, such as message/partial, a piece of a message split
-//   over several, or message/delivery-status, counts as text), under a name made from its type that the
-//   caller gives it: "part-N" and an extension from a short table of common types (AttachmentName), ".bin"
-//   for the rest, N counting such parts.
+//   wants; message/* other than a whole message, such as message/partial, a piece of a message
+//   split over several, or message/delivery-status, counts as text), under a name made from its type
+//   that the caller gives it: "part-N" and an extension from a short table of common types
+//   (AttachmentName), ".bin" for the rest, N counting such parts over the batch.
 // - A text part without a name that is not an attachment is the message's own text: it is not written
 //   but searched for members, once decoded. So are preambles, epilogues, multiparts read as text, and
 //   x-uuencode parts (whose "begin" line names the file).
@@ -87,8 +87,9 @@ enum class InputKind { Plain, Message, Mailbox };
 // What an input is, from its first bytes (as many as the caller has read, a block of at least 32 KiB or
 // the whole input): Mailbox when it begins with a "From " line, Message when it does not, and Plain
 // unless the leading header block (after that "From " line; up to the first empty line or the first line
-// that is neither a header field nor a continuation) has a MIME-Version or a Content-Type field. Looks
-// at no more than the header block in `start`.
+// that is neither a header field nor a continuation) has a MIME-Version or a Content-Type field. A
+// mailbox is also one when the header block of a later message that begins in `start` (at a "From "
+// line after an empty line) has such a field: its first messages may be plain ones.
 InputKind ClassifyInput(std::string_view start);
 
 // The name a part without one is written under: "part-N" and the extension of its media type (lower
