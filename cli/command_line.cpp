@@ -19,9 +19,9 @@ constexpr std::array<ExistingOutput, 4> kExistingPolicies = {ExistingOutput::Ask
 
 constexpr std::string_view kHelpIntro =
     "Decodes the uuencoded, XX, base64 and yEnc members of each FILE, and the attachments of\n"
-    "MIME messages and mailboxes, into files of their own. The parts of a posting split over several\n"
-    "articles (\"holiday.zip (2/5)\" and the like, yEnc parts, MIME message/partial), in any order, in\n"
-    "any number of FILEs, are put together and decoded as one input.\n";
+    "MIME messages and mailboxes, into files of their own. The parts of a posting split over\n"
+    "several articles (\"holiday.zip (2/5)\" and the like, yEnc parts, MIME message/partial),\n"
+    "in any order, in any number of FILEs, are put together and decoded as one input.\n";
 
 constexpr std::string_view kHelpEnd =
     "A FILE named - is standard input; its members go to the current directory unless -o is given.\n"
