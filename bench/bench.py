@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Times quenbrix-cli against its peers on the inputs make_inputs.py wrote; bench/run-bench drives it.
-The batch cases (many small inputs, the console and the window) are in batch_bench.py.
+The batch cases (many small inputs, the console and the window) are in batch_bench.py, the mail and
+yEnc cases in mail_bench.py.
 
 Before anything is timed, every decoder's output is compared with the payload (cmp) and its peak
 resident memory taken from /usr/bin/time -v. A decoder whose output differs is reported as wrong and
@@ -19,6 +20,7 @@ import sys
 import time
 
 import batch_bench
+import mail_bench
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -163,6 +165,8 @@ def main():
     parser.add_argument("--batch", type=int, default=0, help="inputs of the console batch, 0 for none")
     parser.add_argument("--window", type=int, default=0, help="inputs of the window batch, 0 for none")
     parser.add_argument("--quenbrix", help="the desktop program, for the window batch")
+    parser.add_argument("--attachment", type=int, default=0, help="MiB of the mail attachment, 0 for none")
+    parser.add_argument("--yenc", type=int, default=0, help="MiB of the yEnc post, 0 for none")
     args = parser.parse_args()
 
     runner = Runner(args.work)
@@ -205,6 +209,10 @@ def main():
         size, results = bench_input(runner, all_tools, src, payload, args.pairs)
         report("base64 (uuencode -m), %d MiB payload" % mib, size, results)
         failed |= not results["quenbrix-cli"]["correct"]
+
+    if args.attachment or args.yenc:
+        failed |= not mail_bench.run_cases(sys.modules[__name__], runner, os.path.abspath(args.cli), args.work,
+                                           args.attachment, args.yenc, args.pairs)
 
     if sizes:
         rss = [summary[m][1]["quenbrix-cli"]["rss"] for m in sizes]

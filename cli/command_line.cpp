@@ -18,7 +18,8 @@ constexpr std::array<ExistingOutput, 4> kExistingPolicies = {ExistingOutput::Ask
                                                              ExistingOutput::Rename, ExistingOutput::Replace};
 
 constexpr std::string_view kHelpIntro =
-    "Decodes the uuencoded members of each FILE into files of their own.\n";
+    "Decodes the uuencoded, XX, base64 and yEnc members of each FILE, and the attachments of\n"
+    "MIME messages and mailboxes, into files of their own.\n";
 
 constexpr std::string_view kHelpEnd =
     "A FILE named - is standard input; its members go to the current directory unless -o is given.\n"
@@ -27,7 +28,7 @@ constexpr std::string_view kHelpEnd =
     "\n"
     "Status and statistics lines go to standard output, messages and notices to standard error.\n"
     "A FILE in which no member begins (often a later part of a split posting) and a member\n"
-    "without an end line get a notice.\n"
+    "without an end line get a notice, and so does a yEnc file that fails its size or CRC check.\n"
     "Exit status: 0 all decoded, 1 a message or notice was shown or a member skipped,\n"
     "2 usage error.\n";
 

@@ -64,11 +64,13 @@ struct ShellEnv {
 
 // The save dialog's fixed title.
 inline constexpr char kSaveDialogTitle[] = "File Exists, select name to save file as:";
-// The open dialog's filter: UUE files first, then mail and news files (which carry the encoded data
-// between their own lines), then everything.
+// The open dialog's filter: UUE files first (uuencode's base64 members among them), then mail and
+// news files (which carry the encoded data between their own lines, or as attachments), then yEnc and
+// XX files, then everything.
 inline constexpr char kOpenFilter[] =
-    "UUE files (*.uue)|*.uue"
-    "|Mail and news files (*.eml *.txt *.mbox *.msg *.nws)|*.eml *.txt *.mbox *.msg *.nws"
+    "UUE files (*.uue *.uu *.b64)|*.uue *.uu *.b64"
+    "|Mail and news files (*.eml *.txt *.mbox *.mbx *.msg *.nws)|*.eml *.txt *.mbox *.mbx *.msg *.nws"
+    "|yEnc and XX files (*.yenc *.ync *.xxe)|*.yenc *.ync *.xxe"
     "|All files (*)|*";
 // What the empty queue shows.
 inline constexpr char kEmptyQueueHint[] = "Drop uuencoded files here or use File, Open...";

@@ -15,7 +15,8 @@ namespace quenbrix::test {
 namespace {
 
 TEST(DefaultPath, TheConsoleProgramPrintsAndWritesWhatWasRecorded) {
-    const std::vector<std::string> inputs = {"plain.uue", "mail.eml", "markers.uue", "missing.uue"};
+    const std::vector<std::string> inputs = {"plain.uue", "mail.eml", "markers.uue", "missing.uue",
+                                             "mailbox.mbox"};
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input);
         TempDir dir;

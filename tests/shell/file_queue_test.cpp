@@ -145,12 +145,14 @@ void FileQueueTest::OpenStartsInTheStartDirectory() {
     f.program->Settings().StartDir = startDir.toStdString();
     f.dialogs.openAnswers.push_back({});
     f.Find<QToolButton>("OpenBtn")->click();
-    // UUE files first, as always; then the mail and news files that carry the sample and real
-    // attachments, and everything.
+    // UUE files first, as always (with uuencode's base64 members); then the mail and news files
+    // that carry the sample and real attachments, yEnc and XX files, and everything.
     QCOMPARE(f.dialogs.asked, QStringList{"open: " + expected +
-                                          " | UUE files (*.uue)|*.uue"
-                                          "|Mail and news files (*.eml *.txt *.mbox *.msg *.nws)"
-                                          "|*.eml *.txt *.mbox *.msg *.nws|All files (*)|*"});
+                                          " | UUE files (*.uue *.uu *.b64)|*.uue *.uu *.b64"
+                                          "|Mail and news files (*.eml *.txt *.mbox *.mbx *.msg *.nws)"
+                                          "|*.eml *.txt *.mbox *.mbx *.msg *.nws"
+                                          "|yEnc and XX files (*.yenc *.ync *.xxe)|*.yenc *.ync *.xxe"
+                                          "|All files (*)|*"});
     QVERIFY(f.dialogs.AllAnswersUsed());
 }
 

@@ -24,16 +24,34 @@ ReadStop UuMemberReader::Read(TFileBuffer& input, TFileBuffer* output, std::int6
             }
         }
 
-        // Every marker starts with a lower-case letter and no data line holds one, so a data line is let
-        // through at its first character.
+        if (m_alphabet != MemberAlphabet::kUu) {
+            // A skipped line, and a line that acts as a skip marker, is no data of the member's own.
+            if (m_alphabet == MemberAlphabet::kNeither && !m_skipping && !line.starts_with("END") &&
+                !line.starts_with("BEGIN")) {
+                m_alphabet = AlphabetOfFirstLine(line);
+            }
+            if (m_alphabet == MemberAlphabet::kXx) {
+                if (const DataLine data = ParseXxDataLine(line); data.count > 0) {
+                    if (!m_skipping && output != nullptr) {
+                        output->WriteData(DecodeXxLine(data.payload, data.count).view());
+                    }
+                    continue;
+                }
+            }
+        }
+
+        // Every marker starts with a lower-case letter or "=" and no data line holds a lower-case
+        // letter, so a data line is let through at its first character.
         const char first = line.empty() ? '\0' : line.front();
-        if (first >= 'a' && first <= 'z') {
+        if ((first >= 'a' && first <= 'z') || first == '=') {
             // A split-part header ("section ") is neither marker nor data.
             if (const MemberKind kind = BeginMarker(line); kind != MemberKind::None) {
                 m_skipping = false;
+                m_alphabet = MemberAlphabet::kUu;
                 return NewMember(line, kind);
             }
             if (line == "end") {
+                m_alphabet = MemberAlphabet::kUu;
                 return ReadStop::MemberEnd;
             }
         }
@@ -45,7 +63,7 @@ ReadStop UuMemberReader::Read(TFileBuffer& input, TFileBuffer* output, std::int6
         if (first == 'B' && line.starts_with("BEGIN")) {
             m_skipping = false;
         }
-        if (m_skipping) {
+        if (m_skipping || m_alphabet == MemberAlphabet::kXx) {
             continue;
         }
 
