@@ -14,8 +14,8 @@
 //   block. Both views move the same position (BufFilePos + BufPos), so a caller can switch between them
 //   at any line: after a raw read, ReadLine goes on from there within the same logical blocks.
 // Underneath, a file is read in large pieces (kReadSize) into a buffer that holds the current logical
-// block and what follows it; a stream (a pipe, a FIFO, a socket) is read as far as the next logical
-// block (and one byte more) needs, so that it is never waited on for bytes a line does not need.
+// block and what follows it; a stream (a pipe, a FIFO, a socket) takes what each read gives, and is
+// waited on only until the next logical block and the byte after it are there (or it has ended).
 //
 // Writing: the bytes wait in a block of kWriteBlockSize and go out when the next piece would overflow
 // it; with WriteBehind a file's blocks beyond its first MiB go out on a helper thread.
