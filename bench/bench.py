@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times quenbrix-cli against its peers on the inputs make_inputs.py wrote; bench/run-bench drives it.
 The batch cases (many small inputs, the console and the window) are in batch_bench.py, the mail and
-yEnc cases in mail_bench.py.
+yEnc cases in mail_bench.py, the split postings case in postings_bench.py.
 
 Before anything is timed, every decoder's output is compared with the payload (cmp) and its peak
 resident memory taken from /usr/bin/time -v. A decoder whose output differs is reported as wrong and
@@ -21,6 +21,7 @@ import time
 
 import batch_bench
 import mail_bench
+import postings_bench
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -167,6 +168,8 @@ def main():
     parser.add_argument("--quenbrix", help="the desktop program, for the window batch")
     parser.add_argument("--attachment", type=int, default=0, help="MiB of the mail attachment, 0 for none")
     parser.add_argument("--yenc", type=int, default=0, help="MiB of the yEnc post, 0 for none")
+    parser.add_argument("--postings", type=int, default=0, help="split postings of the postings case, 0 for none")
+    parser.add_argument("--parts", type=int, default=40, help="parts of each split posting")
     args = parser.parse_args()
 
     runner = Runner(args.work)
@@ -224,6 +227,9 @@ def main():
     if args.window:
         failed |= not batch_bench.window_case(runner, os.path.abspath(args.cli), os.path.abspath(args.quenbrix),
                                               args.window, args.pairs)
+    if args.postings:
+        failed |= not postings_bench.postings_case(runner, os.path.abspath(args.cli), args.postings, args.parts,
+                                                   args.pairs, batch_bench.run_console)
     print("\n  machine: %d cores, %s" % (os.cpu_count(), cpu_model()))
     return 1 if failed else 0
 

@@ -398,3 +398,37 @@ damaged = yenc_post(b"crc.bin", ydata[:300]).replace(b"=yend size=300 crc32=", b
 write("decode_run", "yenc-damaged", run_seed(NO_FAULT, 0, 0, damaged + yenc_part(b"q.bin", ydata, 2, 2, 1000, 2000)))
 write("decode_run", "xx-members", run_seed(NO_FAULT, 0, 0, xxencode(b"x.bin", yrandom(500)) +
                                            xxencode(b"../../x", yrandom(46), b"\r\n") + uuencode(b"u.bin", yrandom(90))))
+
+# Split postings: byte 0 the number of inputs less one (bit 2: incomplete), a 16-bit length for each but the
+# last, then the inputs.
+def postings_seed(inputs, incomplete=False):
+    head = bytes([(len(inputs) - 1) | (4 if incomplete else 0)])
+    for data in inputs[:-1]:
+        head += len(data).to_bytes(2, "big")
+    return head + b"".join(inputs)
+
+
+def article(subject, body, extra=b""):
+    return b"From: p@example.org\nSubject: " + subject + b"\n" + extra + b"\n" + body
+
+
+member = uuencode(b"split.bin", random_bytes(900))
+lines = member.splitlines(keepends=True)
+thirds = [b"".join(lines[:7]), b"".join(lines[7:14]), b"".join(lines[14:])]
+write("postings", "three-articles", postings_seed(
+    [article(b"split.bin (2/3)", thirds[1]), article(b"Re: split.bin (1/3)", thirds[0]),
+     article(b"split.bin (3/3)", thirds[2])]))
+box = b"".join(b"From p Mon Jan  1 00:00:00 2024\n" + m + b"\n" for m in [
+    article(b"split.bin [3/3]", thirds[2]), article(b"chat", b"hello\n"), article(b"split.bin [1/3]", thirds[0])])
+write("postings", "mailbox-and-gap", postings_seed([box, article(b"split.bin [1/3]", thirds[0] + b"x\n")]))
+yfile = random_bytes(300)
+yparts = [b"=ybegin part=%d total=3 line=128 size=300 name=y.bin\r\n=ypart begin=%d end=%d\r\n" %
+          (n + 1, n * 100 + 1, n * 100 + 100) + yenc_data(yfile[n * 100:n * 100 + 100]) +
+          b"=yend size=100 part=%d pcrc32=%08x\r\n" % (n + 1, binascii.crc32(yfile[n * 100:n * 100 + 100]))
+          for n in range(3)]
+write("postings", "yenc-copies", postings_seed([yparts[2], yparts[0], yparts[2].replace(b"=yend", b"x\r\n=yend")],
+                                               incomplete=True))
+write("postings", "partial", postings_seed([article(
+    b"m (part %d of 2)" % n, b"inner %d\n" % n,
+    b"MIME-Version: 1.0\nContent-Type: message/partial; id=\"q@x\"; number=%d%s\n" % (n, b"; total=2" if n == 2 else b""))
+    for n in (2, 1)]))
