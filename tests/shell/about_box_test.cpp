@@ -41,7 +41,7 @@ void AboutBoxTest::EveryLabelShowsItsWholeTextOnEveryShowing() {
     QCOMPARE(SizesOf(box), first);
 
     QCOMPARE(Label(box, "ProductName")->text(), QStringLiteral("Quenbrix"));
-    QCOMPARE(Label(box, "Version")->text(), QStringLiteral("Version 1.1"));
+    QCOMPARE(Label(box, "Version")->text(), QStringLiteral("Version 1.2"));
     // The name draws in a larger font than the box's: sized in the box's font it was cut to "Quenbri".
     QVERIFY(Label(box, "ProductName")->font().pixelSize() > box.font().pixelSize());
     const QRect panel = box.findChild<QFrame*>("Panel1")->contentsRect();
