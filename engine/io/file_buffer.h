@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -131,6 +132,14 @@ public:
     // as Peek gave). The bytes stay valid until the next call that reads.
     std::string_view Peek();
     void Skip(std::size_t count) { BufPos = static_cast<std::uint32_t>(BufPos + count); }
+    // Read mode: what Peek would give, but without reading: empty when the current logical block is
+    // used up (or none was read yet), which the next ReadLine or Peek then reads. For a reader that takes
+    // a run of lines out of the block at hand; Skip consumes them.
+    std::string_view BlockLeft() const {
+        return BufPos == 0 || BufPos > BufCount
+                   ? std::string_view()
+                   : std::string_view(Block() + BufPos - 1, BufCount - (BufPos - 1));
+    }
     // The next line as it stands (see RawLine), consumed with its line end. An empty line without an
     // end and not continued means the end of the input.
     RawLine ReadRawLine();
@@ -165,6 +174,11 @@ public:
         return count <= m_capacity - BufCount ? m_data.get() + BufCount : MakeRoom(count);
     }
     void Wrote(std::size_t used) { BufCount += used; }
+    // Write mode: the room left in the block as it stands, neither grown nor flushed; Wrote appends what
+    // was put there. For a decoder that fills the block in place while its bytes fit and hands the piece
+    // that does not fit to WriteData, so that the block grows and goes out where WriteData alone would
+    // have made it.
+    std::span<char> RoomLeft() { return {m_data.get() + BufCount, m_capacity - BufCount}; }
 
     // Writes the waiting bytes at the file's position; shows "Error Writing Block to File" when they
     // do not all reach the file. After such a failure nothing more is written to this file until it is
