@@ -32,6 +32,8 @@
 namespace quenbrix::fuzz {
 namespace {
 
+using test::MemoryFileSystem;
+
 struct Result {
     std::string line;
     std::int64_t consumed;  // BufFilePos + BufPos - 1 after the call

@@ -340,3 +340,41 @@ write("mime_parser", "names", bytes([4]) + b"Content-Type: multipart/mixed; boun
         b"attachment; filename*=UTF-8''%E2%82%AC%20a.txt", b"attachment; filename=\"../../etc/passwd\"",
         b"attachment; filename*=UTF-8''ctl%01%1B%00.txt", b"attachment; filename=\"=?UTF-8?Q?two_?= =?UTF-8?Q?w?=\"",
         b"attachment", b"inline; filename=" + b"n" * 10000]) + b"--n--\n")
+
+# UU member reader: step, output block, bytes short of full, pass-over flag; then the input, each 0x01
+# a standard line. A random generator of its own, so that the seeds above stay as they are.
+uu_rand = random.Random(20261225)
+
+
+def standard_line(eol):
+    return b"M" + bytes(uu_rand.randrange(32, 97) for _ in range(60)) + eol
+
+
+def odd_line():
+    line = bytearray(standard_line(b""))
+    kind = uu_rand.randrange(6)
+    if kind == 0:
+        line[uu_rand.randrange(1, 61)] = uu_rand.choice(b"az\x7f\x80\t")
+    elif kind == 1:
+        line[0] = uu_rand.choice(b"LN` ")
+    elif kind == 2:
+        del line[uu_rand.randrange(61):]
+    elif kind == 3:
+        line += b"M" * uu_rand.randrange(1, 200)
+    elif kind == 4:
+        return bytes(line) + uu_rand.choice([b"\n\n", b"\r\r\n", b"\r", b"\r\n\r\n"])
+    else:
+        return uu_rand.choice([b"end\n", b"END\n", b"BEGIN\n", b"begin 644 x\n"])
+    return bytes(line) + b"\n"
+
+
+member = b"begin 644 a\n" + b"\x01" * 600 + b"`\nend\n"
+write("uu_member_reader", "runs", bytes([0, 0, 0, 0]) + member)
+write("uu_member_reader", "progress-steps", bytes([2, 0, 0, 0]) + member)
+write("uu_member_reader", "output-nearly-full", bytes([0, 1, 100, 0]) + member)
+crlf = b"x" * 37 + b"\n" + b"".join(standard_line(b"\r\n") for _ in range(560))
+write("uu_member_reader", "crlf-across-block-end", bytes([0, 0, 0, 0]) + crlf)
+mixed = b"".join(b"\x01" * uu_rand.randrange(1, 40) + odd_line() for _ in range(60))
+write("uu_member_reader", "odd-lines", bytes([5, 2, 7, 0]) + mixed)
+skipped = b"begin 644 a\n" + b"\x01" * 100 + b"END\n" + b"\x01" * 300 + b"BEGIN\n" + b"\x01" * 100 + b"end\n"
+write("uu_member_reader", "skipped-block", bytes([3, 0, 0, 1]) + skipped + b"begin 644 b\n" + b"\x01" * 50)
