@@ -16,8 +16,9 @@ namespace {
 constexpr std::size_t kLeastReadRoom = 2 * BlockSize + 1;
 
 // Blocks that may wait for the writing helper: enough to keep it busy while the next ones are decoded,
-// few enough that memory stays small.
-constexpr std::size_t kWriteBehindSlots = 4;
+// few enough that memory stays small. With blocks of 1 MiB, one slot made the caller wait for the helper
+// (half again the time) and a third gained nothing measurable.
+constexpr std::size_t kWriteBehindSlots = 2;
 
 }  // namespace
 

@@ -52,8 +52,9 @@ inline constexpr std::size_t kMaxLineLength = 255;
 inline constexpr std::size_t kMaxRawChunk = 254;
 // Bytes a file is read in at a time (a smaller file in one read of its size).
 inline constexpr std::size_t kReadSize = std::size_t{256} << 10;
-// Bytes a written file's block holds before it goes out.
-inline constexpr std::size_t kWriteBlockSize = std::size_t{256} << 10;
+// Bytes a written file's block holds before it goes out. Measured against 256 KiB: writes of 1 MiB take
+// a quarter of the system calls and a third less system time, which is most of a big file's time.
+inline constexpr std::size_t kWriteBlockSize = std::size_t{1} << 20;
 
 // The message for a file that could not be opened, as OpenFile shows it: "Error Preparing NAME for
 // Read." (or "... for Write."), then the system's reason for the errno value `error`.

@@ -107,7 +107,7 @@ TEST(FaultInjection, TheFixtureReachesEveryGuardedOperationSeveralTimes) {
     const std::vector<FaultyFileSystem::Call> log = CleanCalls();
     EXPECT_EQ(CallsOf(log, FileOp::OpenRead).size(), 1u);
     EXPECT_EQ(CallsOf(log, FileOp::OpenWrite).size(), 3u);
-    EXPECT_EQ(CallsOf(log, FileOp::Read).size(), 6u);   // kReadSize at a time; none that finds nothing
+    EXPECT_EQ(CallsOf(log, FileOp::Read).size(), 21u);  // kReadSize at a time; none that finds nothing
     EXPECT_EQ(CallsOf(log, FileOp::Write).size(), 7u);  // three, one and three blocks
     EXPECT_EQ(CallsOf(log, FileOp::Close).size(), 4u);  // three members and the input
 }
