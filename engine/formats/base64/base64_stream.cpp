@@ -170,18 +170,19 @@ constexpr Avx512Tables kAvx512Tables = MakeAvx512Tables();
 // false when one of them is not of the alphabet. Decoded in steps of 32 characters, the last one
 // overlapping the one before; up to kLineScratch bytes behind the line's bytes are overwritten.
 
+[[gnu::target("avx2")]] inline void DecodeStep32(const char* in, char* out, __m256i& invalid) {
+    const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        decoders::packing::PackGroups32(decoders::lookup::Base64Values32(chars, invalid)));
+}
+
 [[gnu::target("avx2")]] inline bool DecodeLine32(const char* in, std::size_t length, char* out) {
     __m256i invalid = _mm256_setzero_si256();
-    for (std::size_t at = 0;; at += 32) {
-        at = std::min(at, length - 32);
-        const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at));
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(out + at / 4 * 3),
-            decoders::packing::PackGroups32(decoders::lookup::Base64Values32(chars, invalid)));
-        if (at + 32 == length) {
-            return _mm256_testz_si256(invalid, invalid) != 0;
-        }
+    for (std::size_t at = 0; at + 32 < length; at += 32) {
+        DecodeStep32(in + at, out + at / 4 * 3, invalid);
     }
+    DecodeStep32(in + length - 32, out + (length - 32) / 4 * 3, invalid);
+    return _mm256_testz_si256(invalid, invalid) != 0;
 }
 
 #endif
@@ -653,16 +654,22 @@ template <Base64Kernel K>
             if (m_length > 0) {
                 o += Flush<K>(o);
             }
+            // The state lives in locals while the lines are taken: stores into `out` could otherwise
+            // be taken to change it, and make the compiler load it again for every line.
+            bool afterCr = m_afterCr;
+            bool took = false;
+            bool stopped = false;
             for (;;) {
-                if (at < size && m_afterCr && in[at] == '\n') {
+                if (afterCr && at < size && in[at] == '\n') {
                     ++at;  // the LF of a CR LF
-                    m_afterCr = false;
+                    afterCr = false;
                 }
                 if (at == size) {
-                    return {at, static_cast<std::size_t>(o - out), false};
+                    break;
                 }
                 if (StopsAt(stops, in, size, at)) {
-                    return {at, static_cast<std::size_t>(o - out), true};
+                    stopped = true;
+                    break;
                 }
                 // Lines of data mostly have the length of the one before: a line end there saves the
                 // scan (one earlier would make the line fail as data).
@@ -679,10 +686,17 @@ template <Base64Kernel K>
                 o += length / 4 * 3;
                 expected = length;
                 at += length + 1;
-                m_afterCr = in[at - 1] == '\r';
+                afterCr = in[at - 1] == '\r';
+                took = true;
+            }
+            m_afterCr = afterCr;
+            if (took) {
                 m_secondPad = false;
                 m_secondPadAtCommit = false;
                 ruleLines = 0;
+            }
+            if (at == size || stopped) {
+                return {at, static_cast<std::size_t>(o - out), stopped};
             }
         }
         // Any other line by the rules, alone: up to its line end, or the rest of the piece.
