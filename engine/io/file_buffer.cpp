@@ -362,14 +362,16 @@ void TFileBuffer::FlushBuffer() {
         // The last block of a file goes out here, as the close would wait for the helper anyway; so
         // does the file's first MiB, since below that starting the helper and handing it the blocks
         // costs more than writing them here (a batch of small files never starts it).
-        const bool behind = WriteBehind && !m_closing && BufCount > 0 &&
+        // The block is handed to the helper whole, so it must be of the helper's size (it always is by
+        // then: a block goes out before its first MiB only once it has grown to kWriteBlockSize).
+        const bool behind = WriteBehind && !m_closing && BufCount > 0 && m_capacity == kWriteBlockSize &&
                             m_bytesWritten >= static_cast<std::int64_t>(kBytesBeforeWriteBehind);
         m_bytesWritten += static_cast<std::int64_t>(BufCount);
         if (behind) {
             if (!m_writer) {
                 m_writer = std::make_unique<BlockWriter>(m_files, kWriteBlockSize, kWriteBehindSlots);
             }
-            if (!m_writer->Submit(DataFile, m_data.get(), BufCount)) {
+            if (!m_writer->Submit(DataFile, m_data, BufCount)) {
                 WriteFailed(m_writer->FailureError());  // an earlier block of this file
             }
         } else if (m_writer && !m_writer->Wait()) {
