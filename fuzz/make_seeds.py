@@ -378,3 +378,31 @@ mixed = b"".join(b"\x01" * uu_rand.randrange(1, 40) + odd_line() for _ in range(
 write("uu_member_reader", "odd-lines", bytes([5, 2, 7, 0]) + mixed)
 skipped = b"begin 644 a\n" + b"\x01" * 100 + b"END\n" + b"\x01" * 300 + b"BEGIN\n" + b"\x01" * 100 + b"end\n"
 write("uu_member_reader", "skipped-block", bytes([3, 0, 0, 1]) + skipped + b"begin 644 b\n" + b"\x01" * 50)
+
+# Base64 stream: runs of whole lines of data (member and MIME widths) with the lines that must leave
+# them to the rules between: a line of data that begins like a stop ("begin..."), padding, a bad
+# character, a blank, a line of another length, CR LF and a lone CR.
+b64_rand = random.Random(20261226)
+
+
+def b64_line(width, eol):
+    return binascii.b2a_base64(bytes(b64_rand.getrandbits(8) for _ in range(width // 4 * 3)), newline=False) + eol
+
+
+runs = b""
+for n in range(400):
+    kind = b64_rand.randrange(12)
+    if kind == 0:
+        runs += b"begin" + b64_line(60, b"\n")[5:]
+    elif kind == 1:
+        runs += b64_line(60, b"")[:-4] + b"Zg==\n"
+    elif kind == 2:
+        runs += b64_line(60, b"")[:30] + b"!" + b64_line(60, b"\n")[31:]
+    elif kind == 3:
+        runs += b64_rand.choice([b"\n", b" \n", b"\r", b"\r\n\r\n"])
+    elif kind == 4:
+        runs += b64_line(b64_rand.choice([32, 36, 44, 248, 252, 256]), b"\n")
+    else:
+        runs += b64_line(60, b64_rand.choice([b"\n", b"\r\n"]))
+write("base64_stream", "line-runs-member", bytes([1 | 2 | 6 << 3]) + runs)
+write("base64_stream", "line-runs-mime", bytes([0 | 2 | 5 << 3 | 1 << 6]) + runs.replace(b"\n", b"\r\n"))
