@@ -74,7 +74,7 @@ void TFileBuffer::SetMode(FileAccess access, FileContent content) {
     ResetBuffer();
     m_held = 0;
     if (!ReadMode) {
-        // A small file never needs more; a larger one grows the block to kWriteBlockSize (GrowBlock).
+        // A small file never needs more; a larger one grows the block to BlockLimit (GrowBlock).
         Reserve(BlockSize);
     }
 }
@@ -105,8 +105,9 @@ void TFileBuffer::Reserve(std::size_t capacity) {
 }
 
 bool TFileBuffer::GrowBlock(std::size_t need) {
-    if (m_capacity < kWriteBlockSize) {
-        Reserve(std::min(kWriteBlockSize, std::max(2 * m_capacity, need)));
+    const std::size_t most = BlockLimit(m_bytesWritten);
+    if (m_capacity < most) {
+        Reserve(std::min(most, std::max(2 * m_capacity, need)));
     }
     return need <= m_capacity;
 }
@@ -363,7 +364,7 @@ void TFileBuffer::FlushBuffer() {
         // does the file's first MiB, since below that starting the helper and handing it the blocks
         // costs more than writing them here (a batch of small files never starts it).
         // The block is handed to the helper whole, so it must be of the helper's size (it always is by
-        // then: a block goes out before its first MiB only once it has grown to kWriteBlockSize).
+        // then: beyond the file's first MiB a block goes out only once it has grown to kWriteBlockSize).
         const bool behind = WriteBehind && !m_closing && BufCount > 0 && m_capacity == kWriteBlockSize &&
                             m_bytesWritten >= static_cast<std::int64_t>(kBytesBeforeWriteBehind);
         m_bytesWritten += static_cast<std::int64_t>(BufCount);

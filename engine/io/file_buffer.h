@@ -52,8 +52,12 @@ inline constexpr std::size_t kMaxLineLength = 255;
 inline constexpr std::size_t kMaxRawChunk = 254;
 // Bytes a file is read in at a time (a smaller file in one read of its size).
 inline constexpr std::size_t kReadSize = std::size_t{256} << 10;
-// Bytes a written file's block holds before it goes out. Measured against 256 KiB: writes of 1 MiB take
-// a quarter of the system calls and a third less system time, which is most of a big file's time.
+// Bytes a written file's block holds before it goes out: kFirstWriteBlockSize while the file's first
+// MiB is written (TFileBuffer::kBytesBeforeWriteBehind), kWriteBlockSize after it. Measured against
+// 256 KiB on big files: writes of 1 MiB take a quarter of the system calls and a third less system time,
+// which is most of such a file's time; but a block of 1 MiB from the start made a file of 1 MiB fault
+// in twice its memory as the block grew, a third more processor time than blocks of 256 KiB.
+inline constexpr std::size_t kFirstWriteBlockSize = std::size_t{256} << 10;
 inline constexpr std::size_t kWriteBlockSize = std::size_t{1} << 20;
 
 // The message for a file that could not be opened, as OpenFile shows it: "Error Preparing NAME for
@@ -192,6 +196,12 @@ public:
     void FlushBuffer();
     // What WriteBehind still writes at once of each file.
     static constexpr std::size_t kBytesBeforeWriteBehind = std::size_t{1} << 20;
+    // The most a file's block holds once `flushed` bytes of it have gone out (an object that held a
+    // larger block for an earlier file keeps it).
+    static constexpr std::size_t BlockLimit(std::int64_t flushed) {
+        return flushed < static_cast<std::int64_t>(kBytesBeforeWriteBehind) ? kFirstWriteBlockSize
+                                                                            : kWriteBlockSize;
+    }
 
     // Size of the open file in bytes, -1 for a stream whose size is not known; the read position does
     // not move. Open file only (throws std::logic_error otherwise).
@@ -248,7 +258,7 @@ private:
     std::string_view ReadLineFilling();
     // WriteData of a piece that does not fit (or of text): flushes as it goes.
     void WriteDataFlushing(std::string_view text);
-    // Write mode: grows the block towards kWriteBlockSize so that it holds `need` bytes; false when it
+    // Write mode: grows the block towards BlockLimit so that it holds `need` bytes; false when it
     // cannot (the block is full and must go out first).
     bool GrowBlock(std::size_t need);
     // Room when the block has too little: grown or flushed.

@@ -16,7 +16,6 @@
 #include "faulty_file_system.h"
 #include "formats/uu/uu_line_rules.h"
 #include "forwarding_file_system.h"
-#include "io/file_buffer.h"
 #include "recording_view.h"
 #include "silent_view.h"
 #include "statistics_block.h"
@@ -854,21 +853,18 @@ TEST(UUDecode, ReadAndWriteTimesAreTheBlockReadsAndWritesAndTheDecodeTimeIsTheRe
     // that is neither reading, nor writing, nor the user's. A block read or write timed as decoding, or the
     // user's answer counted as any of the three, makes a sum wrong.
     TempDir dir;
-    // Two blocks each, both written by the run itself (a helper writing behind would overlap them).
-    static_assert(TFileBuffer::kBytesBeforeWriteBehind >= kWriteBlockSize);
-    const std::string a = RandomBytes(TFileBuffer::kBytesBeforeWriteBehind + 200000, 30);
-    const std::string b = RandomBytes(TFileBuffer::kBytesBeforeWriteBehind + 100000, 31);
-    WriteFile(dir / "in.uue", EncodeMember("a.bin", a) + GnuUuencode("b.bin", b, true));
+    WriteFile(dir / "in.uue", EncodeMember("a.bin", RandomBytes(600000, 30)) +
+                                  GnuUuencode("b.bin", RandomBytes(1000000, 31), true));
     WriteFile(dir / "a.bin", "taken");
     FakeClock clock;
     SlowUserView view(clock, 0, 7'000'000'000);
     view.record.saveAnswers = {dir / "c.bin"};
     TimedDisk files(clock);
     UUDecode(dir / "in.uue", std::nullopt, DecodeEnv{view, clock, files});
-    EXPECT_EQ(ReadFile(dir / "c.bin"), a);
-    EXPECT_EQ(ReadFile(dir / "b.bin"), b);
+    EXPECT_EQ(ReadFile(dir / "c.bin"), RandomBytes(600000, 30));
+    EXPECT_EQ(ReadFile(dir / "b.bin"), RandomBytes(1000000, 31));
     ASSERT_GE(files.reads, 3);
-    ASSERT_GE(files.writes, 4);
+    ASSERT_GE(files.writes, 6);
     ASSERT_EQ(files.lookups, 3);
 
     const std::int64_t read = files.reads * TimedDisk::kReadNanos;
