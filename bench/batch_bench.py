@@ -23,6 +23,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -222,7 +223,15 @@ class Window:
             self.xdotool("windowfocus", "--sync", window[0])
             self.xdotool("key", "--clearmodifiers", "alt+x")
             pressed = time.perf_counter()
-            status = process.wait(timeout=WINDOW_TIMEOUT)
+            # A plain wait, which the end of the process wakes at once: wait(timeout=...) polls with
+            # sleeps that grow to 50 ms, so that a batch a little longer than the empty start was seen
+            # to end up to 50 ms late. A timer kills the program instead if it never ends.
+            watchdog = threading.Timer(WINDOW_TIMEOUT, process.kill)
+            watchdog.start()
+            try:
+                status = process.wait()
+            finally:
+                watchdog.cancel()
         finally:
             if process.poll() is None:
                 process.kill()
