@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Times quenbrix-cli against its peers on the inputs make_inputs.py wrote; bench/run-bench drives it.
-The batch cases (many small inputs, the console and the window) are in batch_bench.py.
+The batch cases (many small inputs, the console and the window) are in batch_bench.py, the mail and
+yEnc cases in mail_bench.py, the split postings case in postings_bench.py.
 
 Before anything is timed, every decoder's output is compared with the payload (cmp) and its peak
 resident memory taken from /usr/bin/time -v. A decoder whose output differs is reported as wrong and
@@ -24,6 +25,8 @@ import sys
 import time
 
 import batch_bench
+import mail_bench
+import postings_bench
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -235,6 +238,10 @@ def main():
     parser.add_argument("--quenbrix", help="the desktop program, for the window batch")
     parser.add_argument("--baseline", help="the console program as it was before, timed alongside")
     parser.add_argument("--baseline-window", help="the desktop program as it was before, for the window batch")
+    parser.add_argument("--attachment", type=int, default=0, help="MiB of the mail attachment, 0 for none")
+    parser.add_argument("--yenc", type=int, default=0, help="MiB of the yEnc post, 0 for none")
+    parser.add_argument("--postings", type=int, default=0, help="split postings of the postings case, 0 for none")
+    parser.add_argument("--parts", type=int, default=40, help="parts of each split posting")
     args = parser.parse_args()
 
     runner = Runner(args.work)
@@ -291,6 +298,10 @@ def main():
                           FLOOR, "at least 0.8")
         failed |= not results["quenbrix-cli"]["correct"]
 
+    if args.attachment or args.yenc:
+        failed |= not mail_bench.run_cases(sys.modules[__name__], runner, os.path.abspath(args.cli), args.work,
+                                           args.attachment, args.yenc, args.pairs, targets)
+
     if sizes:
         rss = [summary[m][1]["quenbrix-cli"]["rss"] for m in sizes]
         print("\n  quenbrix-cli peak RSS by input: " +
@@ -303,6 +314,9 @@ def main():
         before = (os.path.abspath(args.baseline_window), baseline) if args.baseline_window and baseline else None
         failed |= not batch_bench.window_case(runner, os.path.abspath(args.cli), os.path.abspath(args.quenbrix),
                                               args.window, args.pairs, targets, before)
+    if args.postings:
+        failed |= not postings_bench.postings_case(runner, os.path.abspath(args.cli), args.postings, args.parts,
+                                                   args.pairs, batch_bench.run_console)
     targets.print()
     print("\n  machine: %d cores, %s; load average before the run %s" % (os.cpu_count(), cpu_model(), LOAD))
     return 1 if failed else 0

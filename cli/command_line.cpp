@@ -18,16 +18,21 @@ constexpr std::array<ExistingOutput, 4> kExistingPolicies = {ExistingOutput::Ask
                                                              ExistingOutput::Rename, ExistingOutput::Replace};
 
 constexpr std::string_view kHelpIntro =
-    "Decodes the uuencoded members of each FILE into files of their own.\n";
+    "Decodes the uuencoded, XX, base64 and yEnc members of each FILE, and the attachments of\n"
+    "MIME messages and mailboxes, into files of their own. The parts of a posting split over\n"
+    "several articles (\"holiday.zip (2/5)\" and the like, yEnc parts, MIME message/partial),\n"
+    "in any order, in any number of FILEs, are put together and decoded as one input.\n";
 
 constexpr std::string_view kHelpEnd =
     "A FILE named - is standard input; its members go to the current directory unless -o is given.\n"
     "Pipes, FIFOs and sockets are read to their end.\n"
-    "Example: quenbrix-cli --join part1.uue part2.uue part3.uue\n"
+    "Examples: quenbrix-cli -o out saved-articles/*\n"
+    "          quenbrix-cli --list saved-articles/*\n"
+    "          quenbrix-cli --join part1.uue part2.uue part3.uue\n"
     "\n"
     "Status and statistics lines go to standard output, messages and notices to standard error.\n"
     "A FILE in which no member begins (often a later part of a split posting) and a member\n"
-    "without an end line get a notice.\n"
+    "without an end line get a notice, and so does a yEnc file that fails its size or CRC check.\n"
     "Exit status: 0 all decoded, 1 a message or notice was shown or a member skipped,\n"
     "2 usage error.\n";
 
@@ -67,6 +72,17 @@ const CliOption kOptions[] = {
      .help = "decode all FILEs as one input, in the order given: the parts of a posting\n"
              "split over several files (a later part alone holds no member, only data)",
      .apply = [](CliArguments& parsed, std::string_view, std::size_t) { parsed.join = true; }},
+    {.name = "--separately",
+     .help = "decode every FILE alone, even where FILEs hold the parts of one posting",
+     .apply = [](CliArguments& parsed, std::string_view, std::size_t) { parsed.separately = true; }},
+    {.name = "--list",
+     .help = "list the postings the FILEs hold, their parts and what is missing,\n"
+             "and decode nothing",
+     .apply = [](CliArguments& parsed, std::string_view, std::size_t) { parsed.list = true; }},
+    {.name = "--incomplete",
+     .help = "write a yEnc posting with parts missing all the same: every part present\n"
+             "at its place, zeros in the gaps (what repair tools such as par2 take)",
+     .apply = [](CliArguments& parsed, std::string_view, std::size_t) { parsed.postings.incomplete = true; }},
     {.name = "--",
      .help = "end of the options: every argument after it is a FILE",
      .kind = CliOptionKind::EndOfOptions},
@@ -209,6 +225,16 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
         if (option->kind == CliOptionKind::Show) {
             return parse;
         }
+    }
+    // Each says what is done with postings: at most one of them.
+    std::string ways;
+    for (const auto& [given, name] :
+         {std::pair{parsed.join, "--join"}, std::pair{parsed.separately, "--separately"},
+          std::pair{parsed.list, "--list"}}) {
+        if (given && !ways.empty()) {
+            return fail(ways + " and " + name + " exclude each other");
+        }
+        ways = given ? name : ways;
     }
     if (parsed.files.empty()) {
         parse.error = "";

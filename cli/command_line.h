@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli_view.h"
+#include "postings/posting_plan.h"
 #include "run/uu_decode.h"
 
 namespace quenbrix {
@@ -21,6 +22,11 @@ struct CliArguments {
     std::string outputOption;                // DIR of -o as given
     std::vector<std::string> files;
     bool join = false;
+    // Every FILE decoded alone, even where FILEs hold parts of one posting.
+    bool separately = false;
+    // The postings the FILEs hold are listed instead of decoded.
+    bool list = false;
+    PostingOptions postings;
     DecodeOptions decode;
     CliViewOptions view;
     // Set by --help and --version: the text to show on standard output instead of decoding anything.
@@ -74,7 +80,8 @@ struct CliParse {
 
 // Reads `args` (the arguments without the program name) in order: options (until "--") and FILEs, in
 // any mix. The first option that is unknown, lacks its argument or has a value it cannot take makes the
-// whole command line wrong; a Show option ends the reading.
+// whole command line wrong; a Show option ends the reading. Of --join, --separately and --list
+// at most one may be given.
 CliParse ParseCommandLine(const std::vector<std::string>& args);
 
 }  // namespace quenbrix

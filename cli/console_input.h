@@ -37,6 +37,10 @@ public:
     EntryKind Lookup(const std::string& path, bool followLinks) override;
     // Followed, "-" is the file standard input is.
     std::optional<FileId> Identify(const std::string& path, bool followLinks) override;
+    // "-" and a joined input are read once, as streams.
+    std::int64_t RegularFileSize(const std::string& path) override {
+        return IsInput(path) ? -1 : m_files.RegularFileSize(path);
+    }
     int OpenForRead(const std::string& path) override;
     ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override;
     bool IsStream(int fd) override;

@@ -6,6 +6,9 @@
 #include "command_line.h"
 #include "console_input.h"
 #include "io/path_parts.h"
+#include "posting_list.h"
+#include "postings/assembled_input.h"
+#include "postings/part_index.h"
 #include "run/uu_decode.h"
 
 namespace quenbrix {
@@ -65,7 +68,6 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
     for (const std::string& file : parsed.files) {
         batch.AddInput(file);
     }
-    const DecodeEnv env{view, clock, inputs, &batch};
     if (parsed.join) {
         if (const std::optional<std::string> twice = RepeatedPart(parsed.files, inputs)) {
             streams.err << "quenbrix-cli: --join: " << *twice << '\n';
@@ -74,15 +76,63 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
         inputs.Join(parsed.files);
         parsed.files.resize(1);  // the joined input goes by its first file's name
     }
+    // Unless told otherwise, the FILEs' headers are read for the parts of split postings.
+    const bool automatic = !parsed.join && !parsed.separately;
+    if (parsed.list) {
+        const std::vector<IndexedPart> parts = IndexInputs(inputs, parsed.files);
+        return ListPostings(streams.out, parsed.files,
+                            FindPostings(inputs, parsed.files, parts, parsed.postings));
+    }
+    AssembledInputs assembled(inputs, view);
+    const DecodeEnv env{view, clock, assembled, &batch};
     bool skipped = false;
-    for (const std::string& file : parsed.files) {
+    // `beside` is the input whose directory the members go into without -o.
+    const auto decode = [&](const std::string& name, const std::string& beside) {
         // Members of standard input, and of an input named by a descriptor, go to the current
         // directory unless -o says otherwise.
-        const bool here = !parsed.destination && NamedDescriptor(file).has_value();
-        const DecodeResult result =
-            UUDecode(file, here ? std::optional<std::string>("") : parsed.destination, env, parsed.decode);
+        const bool here = !parsed.destination && NamedDescriptor(beside).has_value();
+        std::optional<std::string> outputDir = here ? std::optional<std::string>("") : parsed.destination;
+        if (!outputDir && name != beside) {
+            outputDir = DirectoryPart(beside);
+        }
+        const DecodeResult result = UUDecode(name, outputDir, env, parsed.decode);
         view.EndFile();
         skipped = skipped || result.membersSkipped > 0;
+    };
+    // A FILE that holds no part is decoded alone whatever the others hold: each is decoded as soon as
+    // it is looked through (its run reads the descriptor the look opened), until one holds a part.
+    std::size_t first = 0;
+    for (; first < parsed.files.size(); ++first) {
+        const std::string& file = parsed.files[first];
+        std::vector<IndexedPart> parts;
+        if (automatic) {
+            int opened = -1;
+            IndexInput(inputs, file, 0, parts, nullptr, &opened);
+            assembled.Hold(file, opened);
+        }
+        if (!parts.empty()) {
+            break;
+        }
+        decode(file, file);
+    }
+    assembled.Hold({}, -1);
+    // From there on the postings among the FILEs left are put together.
+    const std::vector<std::string> rest(parsed.files.begin() + static_cast<std::ptrdiff_t>(first),
+                                        parsed.files.end());
+    const std::vector<IndexedPart> parts = IndexInputs(inputs, rest);
+    for (PlanStep& step : PlanRuns(rest, FindPostings(inputs, rest, parts, parsed.postings))) {
+        for (PlannedRun& run : step.runs) {
+            if (run.decode && !run.pieces.empty()) {
+                assembled.Assemble(run.name, std::move(run.pieces));
+            }
+            if (run.decode) {
+                decode(run.name, run.besideInput);
+            }
+            assembled.Forget(run.name);
+            for (const std::string& notice : run.notices) {
+                view.ShowNotice(notice);
+            }
+        }
     }
     return view.MessagesShown() || skipped ? 1 : 0;
 }

@@ -278,8 +278,12 @@ void CheckTree(const test::TreeSnapshot& before, const test::TreeSnapshot& after
 void CheckNotices(const ScriptedView& view, const std::string& input) {
     for (const std::string& notice : view.notices) {
         if (notice == "No member found in " + input + "." ||
+            (StartsWith(notice, "Parts of " + input + " nested more than ") &&
+             EndsWith(notice, " deep were read as text.")) ||
             (StartsWith(notice, "Member ") && (EndsWith(notice, " has no end line; it may be incomplete.") ||
-                                               EndsWith(notice, " were passed over; it may be damaged.")))) {
+                                               EndsWith(notice, " were passed over; it may be damaged.") ||
+                                               EndsWith(notice, " failed its CRC check; it is damaged.") ||
+                                               EndsWith(notice, " failed its size check; it is damaged.")))) {
             continue;
         }
         constexpr std::string_view kRemoved = " was removed: it is incomplete.";

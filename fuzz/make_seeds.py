@@ -406,3 +406,95 @@ for n in range(400):
         runs += b64_line(60, b64_rand.choice([b"\n", b"\r\n"]))
 write("base64_stream", "line-runs-member", bytes([1 | 2 | 6 << 3]) + runs)
 write("base64_stream", "line-runs-mime", bytes([0 | 2 | 5 << 3 | 1 << 6]) + runs.replace(b"\n", b"\r\n"))
+
+# Decode run over mail and news: a message with parts of every transfer encoding and a nested message, a
+# mailbox (in a stream too), a message cut short, a mutated boundary, nesting past the limit, hostile names
+# in every place a name comes from; yEnc posts (whole, in parts, a failed check) and XX members.
+XX_ALPHABET = b"+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+
+
+def xxencode(name, data, eol=b"\n"):
+    out = b"begin 644 " + name + eol
+    for at in range(0, len(data), 45):
+        chunk = data[at:at + 45]
+        padded = chunk + b"\0\0"
+        line = bytes([XX_ALPHABET[len(chunk)]])
+        for group in range(0, len(chunk), 3):
+            value = int.from_bytes(padded[group:group + 3], "big")
+            line += bytes(XX_ALPHABET[value >> shift & 63] for shift in (18, 12, 6, 0))
+        out += line + eol
+    return out + b"+" + eol + b"end" + eol
+
+
+def yenc_part(name, data, number, total, start, end):
+    body = data[start:end]
+    return (b"=ybegin part=%d total=%d line=128 size=%d name=%s\r\n=ypart begin=%d end=%d\r\n" % (
+        number, total, len(data), name, start + 1, end) + yenc_data(body) +
+        b"=yend size=%d part=%d pcrc32=%08x crc32=%08x\r\n" % (len(body), number, binascii.crc32(body),
+                                                             binascii.crc32(data)))
+
+
+write("decode_run", "mime-nested", run_seed(NO_FAULT, 0, 0, nested_message))
+write("decode_run", "mime-crlf-long-names", run_seed(NO_FAULT | LONG_NAMES, 0, 0, outer.as_bytes(policy=email.policy.SMTP)))
+write("decode_run", "mime-mailbox", run_seed(NO_FAULT, 0, 0, mailbox))
+write("decode_run", "stream-mime-mailbox", run_seed(STREAM, 1, 0, mailbox))
+write("decode_run", "mime-truncated", run_seed(NO_FAULT, 0, 0, nested_message[:len(nested_message) * 2 // 3]))
+write("decode_run", "mime-mutated", run_seed(NO_FAULT, 0, 0, mutated))
+write("decode_run", "mime-digest", run_seed(NO_FAULT, 0, 0, digest))
+write("decode_run", "mime-deep", run_seed(NO_FAULT, 0, 0, deep))
+write("decode_run", "mime-fault-write", run_seed(3 << 1, 1, 0, nested_message))
+hostile = (b"MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=h\n\n" + b"".join(
+    b"--h\n" + h + b"\nContent-Transfer-Encoding: base64\n\nYWJj\n" for h in [
+        b"Content-Disposition: attachment; filename=\"../../outside/target\"",
+        b"Content-Disposition: attachment; filename*=UTF-8''%2E%2E%2Fdest%2FPICTURE.ZIP",
+        b"Content-Disposition: attachment; filename*0*=UTF-8''%2D;\n filename*1=rf",
+        b"Content-Type: application/octet-stream; name=\"/sandbox/dest/a.uud\"",
+        b"Content-Disposition: attachment; filename=\"=?UTF-8?B?Li4vZGlyLnV1ZC9rZWVw?=\"",
+        b"Content-Disposition: attachment; filename=\"=?ISO-8859-1?Q?fifo=2Euud?=\"",
+        b"Content-Type: image/png", b"Content-Disposition: attachment"]) + b"--h--\n")
+write("decode_run", "mime-hostile-names", run_seed(NO_FAULT, 0, 0xE4, hostile))
+write("decode_run", "mime-hostile-names-replace", run_seed(NO_FAULT | REPLACE | LONG_NAMES, 0, 0, hostile))
+ydata = yrandom(3000)
+posts = (yenc_post(b"../outside/target", ydata[:500]) + yenc_part(b"p.bin", ydata, 1, 3, 0, 1000) +
+         b"between the parts\r\n" + yenc_part(b"p.bin", ydata, 2, 3, 1000, 2000) +
+         yenc_part(b"p.bin", ydata, 3, 3, 2000, 3000) + yenc_post(b"link.uud", ydata[:40], 61, b"\n"))
+write("decode_run", "yenc-posts", run_seed(NO_FAULT, 0, 0, posts))
+write("decode_run", "stream-yenc-posts", run_seed(STREAM, 2, 0, posts))
+damaged = yenc_post(b"crc.bin", ydata[:300]).replace(b"=yend size=300 crc32=", b"=yend size=301 crc32=0")
+write("decode_run", "yenc-damaged", run_seed(NO_FAULT, 0, 0, damaged + yenc_part(b"q.bin", ydata, 2, 2, 1000, 2000)))
+write("decode_run", "xx-members", run_seed(NO_FAULT, 0, 0, xxencode(b"x.bin", yrandom(500)) +
+                                           xxencode(b"../../x", yrandom(46), b"\r\n") + uuencode(b"u.bin", yrandom(90))))
+
+# Split postings: byte 0 the number of inputs less one (bit 2: incomplete), a 16-bit length for each but the
+# last, then the inputs.
+def postings_seed(inputs, incomplete=False):
+    head = bytes([(len(inputs) - 1) | (4 if incomplete else 0)])
+    for data in inputs[:-1]:
+        head += len(data).to_bytes(2, "big")
+    return head + b"".join(inputs)
+
+
+def article(subject, body, extra=b""):
+    return b"From: p@example.org\nSubject: " + subject + b"\n" + extra + b"\n" + body
+
+
+member = uuencode(b"split.bin", random_bytes(900))
+lines = member.splitlines(keepends=True)
+thirds = [b"".join(lines[:7]), b"".join(lines[7:14]), b"".join(lines[14:])]
+write("postings", "three-articles", postings_seed(
+    [article(b"split.bin (2/3)", thirds[1]), article(b"Re: split.bin (1/3)", thirds[0]),
+     article(b"split.bin (3/3)", thirds[2])]))
+box = b"".join(b"From p Mon Jan  1 00:00:00 2024\n" + m + b"\n" for m in [
+    article(b"split.bin [3/3]", thirds[2]), article(b"chat", b"hello\n"), article(b"split.bin [1/3]", thirds[0])])
+write("postings", "mailbox-and-gap", postings_seed([box, article(b"split.bin [1/3]", thirds[0] + b"x\n")]))
+yfile = random_bytes(300)
+yparts = [b"=ybegin part=%d total=3 line=128 size=300 name=y.bin\r\n=ypart begin=%d end=%d\r\n" %
+          (n + 1, n * 100 + 1, n * 100 + 100) + yenc_data(yfile[n * 100:n * 100 + 100]) +
+          b"=yend size=100 part=%d pcrc32=%08x\r\n" % (n + 1, binascii.crc32(yfile[n * 100:n * 100 + 100]))
+          for n in range(3)]
+write("postings", "yenc-copies", postings_seed([yparts[2], yparts[0], yparts[2].replace(b"=yend", b"x\r\n=yend")],
+                                               incomplete=True))
+write("postings", "partial", postings_seed([article(
+    b"m (part %d of 2)" % n, b"inner %d\n" % n,
+    b"MIME-Version: 1.0\nContent-Type: message/partial; id=\"q@x\"; number=%d%s\n" % (n, b"; total=2" if n == 2 else b""))
+    for n in (2, 1)]))

@@ -85,6 +85,7 @@ const SettingKey kSettingKeys[] = {
     {"Config", "KeepLongNames", SwitchSetting{&OutputChoices::KeepLongNames, false}},
     {"Config", "ExistingFiles",
      ExistingFileSetting{&OutputChoices::ExistingFiles, ExistingFileChoice::AskFirst}},
+    {"Config", "IncompleteYenc", SwitchSetting{&OutputChoices::IncompleteYenc, false}},
 };
 
 bool FitsSixteenBits(std::int32_t value) {

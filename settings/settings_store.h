@@ -31,6 +31,9 @@ struct OutputChoices {
     // Members keep the names their begin lines give, instead of 8.3 names.
     bool KeepLongNames = false;
     ExistingFileChoice ExistingFiles = ExistingFileChoice::AskFirst;
+    // A yEnc posting with parts missing is written all the same: every part present at its place,
+    // zeros in the gaps.
+    bool IncompleteYenc = false;
 };
 
 // Everything the settings file holds for the program.

@@ -1,12 +1,19 @@
 #include "formats/member_reader.h"
 
 #include "formats/base64/base64_line_rules.h"
+#include "formats/yenc/yenc_keywords.h"
 
 namespace quenbrix {
 
 MemberKind BeginMarker(std::string_view line) {
-    // Every begin marker starts with "b".
-    if (line.empty() || line.front() != 'b') {
+    if (line.empty()) {
+        return MemberKind::None;
+    }
+    if (line.front() == '=') {
+        return KeywordOf(line) == YencKeyword::kBegin ? MemberKind::Yenc : MemberKind::None;
+    }
+    // Every other begin marker starts with "b".
+    if (line.front() != 'b') {
         return MemberKind::None;
     }
     if (line.starts_with("begin ")) {

@@ -4,6 +4,11 @@
 // after the one that began it, and writes what they carry; it hands control back to the run at every
 // progress step, at the member's end, at a line that begins another member and at the end of the input.
 // The UU reader also reads the lines between members (its markers and its skipped blocks act there).
+//
+// The input a reader reads is a plain input, or the text of a mail message (its own text, read in
+// stretches between the parts that are files of their own): a reader keeps its state at the end of the
+// input, since more of the member may follow in the next stretch; the run ends a member that its end
+// line did not end with End.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +21,13 @@
 
 namespace quenbrix {
 
-// The kinds of member a line can begin.
-enum class MemberKind { None, Uu, Base64 };
+// The kinds of member a line can begin. An XX member begins as a UU one does; the UU reader tells them
+// apart by their data.
+enum class MemberKind { None, Uu, Base64, Yenc };
 
 // The kind of member `line` (a line as ReadLine gives it, at most 255 bytes) begins: "begin " a UU
-// member, "begin-base64 " a base64 member; None for any other line.
+// member, "begin-base64 " a base64 member, "=ybegin" (then a blank or the line's end) a yEnc member;
+// None for any other line.
 MemberKind BeginMarker(std::string_view line);
 
 // Why MemberReader::Read gave control back to the run.
@@ -55,6 +62,22 @@ public:
     // first; the next call goes on with that line. Before a stop that ends the member, every byte the
     // member's data holds has been written.
     virtual ReadStop Read(TFileBuffer& input, TFileBuffer* output, std::int64_t until) = 0;
+
+    // The member ends without its end line (another member begins, or the input ends): what the reader
+    // still holds of its data goes to `output` (nowhere when it is null).
+    virtual void End(TFileBuffer* /*output*/) {}
+
+    // After MemberEnd: the end line closed one part of a file whose later parts may follow in the same
+    // input, so the run keeps the file open for them (see ContinuesWith).
+    virtual bool AwaitsParts() const { return false; }
+
+    // While the run keeps a file open for its later parts: whether the member that `line` begins (of
+    // the kind `kind`; `input` is read from just behind that line, so the lines after it can be looked
+    // at) is the next part of that file. When it is, Resume goes on with it into the same file.
+    virtual bool ContinuesWith(std::string_view /*line*/, MemberKind /*kind*/, TFileBuffer& /*input*/) {
+        return false;
+    }
+    virtual void Resume(std::string_view /*line*/) {}
 
     // A notice about the data of the member just read (named `name`) when it may be damaged; nothing
     // when there is nothing to say. Asked when the member is closed.

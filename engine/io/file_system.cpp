@@ -126,6 +126,11 @@ std::optional<FileId> PosixFileSystem::Identify(const std::string& path, bool fo
     return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+std::int64_t PosixFileSystem::RegularFileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
 ssize_t ReadWithinSize(FileSystem& files, int fd, void* buffer, std::size_t count, std::int64_t offset) {
     const std::int64_t left = std::max<std::int64_t>(0, files.Size(fd) - offset);
     return files.ReadAt(fd, buffer, static_cast<std::size_t>(std::min<std::int64_t>(count, left)), offset);

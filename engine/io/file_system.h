@@ -57,6 +57,11 @@ public:
     // The file the path names, nothing (errno set) when there is none. `followLinks` false identifies
     // a symbolic link itself, the entry that a removal would remove.
     virtual std::optional<FileId> Identify(const std::string& path, bool followLinks) = 0;
+    // The size of the regular file `path` names (through links): one that can be read again, at any
+    // offset, and so looked through before it is decoded. Opens nothing (opening a FIFO would take from
+    // its writer, a socket's path connects). -1 for streams, devices, directories, what is not there,
+    // and by default.
+    virtual std::int64_t RegularFileSize(const std::string& /*path*/) { return -1; }
 };
 
 // The real file system. A socket's path is opened by connecting to it (open(2) cannot open sockets), and
@@ -75,6 +80,7 @@ public:
     EntryKind Lookup(const std::string& path, bool followLinks) override;
     bool Remove(const std::string& path) override;
     std::optional<FileId> Identify(const std::string& path, bool followLinks) override;
+    std::int64_t RegularFileSize(const std::string& path) override;
 };
 
 // Reads up to `count` bytes of a file (not a stream) at `offset`, no further than the size it reports

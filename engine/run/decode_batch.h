@@ -32,7 +32,12 @@ public:
     // still decides whether a numbered name is free.
     int& NextNumber(const std::string& path) { return m_nextNumber.try_emplace(path, 1).first->second; }
 
+    // The number of the next mail part without a name that a run of the batch writes: 1, 2, ... over
+    // all of the batch's inputs, so that the nameless pictures of several messages take no one name.
+    std::size_t NextPartNumber() { return ++m_namelessParts; }
+
 private:
+    std::size_t m_namelessParts = 0;
     std::unordered_set<std::string> m_names;
     std::vector<std::string> m_unidentified;
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> m_inputs;

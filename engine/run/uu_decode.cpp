@@ -4,14 +4,18 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "formats/base64/base64_member_reader.h"
 #include "formats/member_reader.h"
+#include "formats/mime/mail_reader.h"
 #include "formats/uu/uu_line_rules.h"
 #include "formats/uu/uu_member_reader.h"
+#include "formats/yenc/yenc_member_reader.h"
 #include "io/file_buffer.h"
 #include "io/file_message.h"
 #include "io/path_parts.h"
+#include "io/pulled_stream.h"
 
 namespace quenbrix {
 
@@ -23,8 +27,25 @@ constexpr std::string_view kNotDeleted = "Error: Output File already exists and 
 constexpr std::string_view kIncompleteNotDeleted =
     "Error: Output File is incomplete and could not be deleted.";
 
-// One call of UUDecode: the two buffers and everything the run counts.
-class DecodeRun {
+// The position a reader of a mail's text is given: its progress steps are the mail reader's.
+constexpr std::int64_t kNoProgressStop = INT64_MAX;
+
+// What the run knows of a member file being written.
+struct MemberOutput {
+    MemberOutput(DecodeView& view, FileSystem& files, Clock& clock) : file(view, files, clock) {
+        file.SetMode(FileAccess::Write, FileContent::Raw);
+        // Each member's blocks go out while the next one is decoded.
+        file.WriteBehind = true;
+    }
+    TFileBuffer file;
+    // As it was created.
+    std::string path;
+    // What may have a notice about its data when it is closed; null for a mail's part.
+    const MemberReader* reader = nullptr;
+};
+
+// One call of UUDecode: the buffers and everything the run counts.
+class DecodeRun final : private MailParts, private StreamSource {
 public:
     DecodeRun(const std::string& fileName, const std::optional<std::string>& outputDir, const DecodeEnv& env,
               const DecodeOptions& options)
@@ -34,10 +55,10 @@ public:
           m_options(options),
           m_batch(env.batch != nullptr ? *env.batch : m_ownBatch),
           m_input(env.view, env.files, env.clock),
-          m_output(env.view, env.files, env.clock) {
-        m_output.SetMode(FileAccess::Write, FileContent::Raw);
-        // Each member's blocks go out while the next one is decoded.
-        m_output.WriteBehind = true;
+          m_found(env.view, env.files, env.clock),
+          m_part(env.view, env.files, env.clock),
+          m_textStream(*this),
+          m_text(env.view, m_textStream) {
         m_batch.AddInput(fileName);
     }
 
@@ -45,8 +66,15 @@ public:
         m_start = Now();
         m_env.view.AppendStatusLine("Start Time: " + FormatLongTime(m_env.clock.LocalTimeOfDay()));
         if (Open()) {
-            ReadAllLines();
-            if (!m_result.stopped) {
+            if (const InputKind kind = Classify(); kind == InputKind::Plain) {
+                ReadMembers(m_input, true);
+            } else {
+                ReadMail(kind);
+            }
+            if (m_result.stopped) {
+                DiscardOutput(m_found);
+                DiscardOutput(m_part);
+            } else {
                 const std::int64_t now = Now();
                 ShowProgress(m_sizeKnown ? m_inputSize : m_input.BufFilePos + m_input.BufPos, now);
                 m_viewTime += Since(now);
@@ -111,15 +139,37 @@ private:
         return true;
     }
 
-    // The member readers read the lines; the run reads no clock per line: the buffers time their block
-    // reads and writes, and only a progress step, some fifty an input, takes a reading.
-    void ReadAllLines() {
+    // Whether the input is mail, from its first block: a message whose header has MIME fields, or a
+    // mailbox with such a message in that block, is read through its MIME structure, anything else as
+    // plain text, exactly as before mail was read at all. Text whose lines end in a CR alone is never mail:
+    // the MIME rules see no lines in it.
+    InputKind Classify() {
+        if (m_sizeKnown && m_inputSize == 0) {
+            return InputKind::Plain;
+        }
+        const std::string_view start = m_input.Peek();
+        const InputKind kind = ClassifyInput(start);
+        const std::size_t lineEnd = start.find_first_of("\r\n");
+        if (kind != InputKind::Plain && lineEnd != std::string_view::npos && start[lineEnd] == '\r' &&
+            (lineEnd + 1 == start.size() || start[lineEnd + 1] != '\n')) {
+            return InputKind::Plain;
+        }
+        return kind;
+    }
+
+    // The member readers read the lines of `lines` (the input, or a stretch of a mail's text) to their
+    // end; `steps` says whether the progress steps are theirs. The run reads no clock per line: the
+    // buffers time their block reads and writes, and only a progress step, some fifty an input, takes
+    // a reading.
+    void ReadMembers(TFileBuffer& lines, bool steps) {
         for (;;) {
             MemberReader& reader = ReaderOf(m_member);
-            switch (reader.Read(m_input, m_output.IsOpen ? &m_output : nullptr, m_threshold)) {
+            // Between members (and between the parts of a file kept open) no line is data.
+            TFileBuffer* output =
+                m_member != MemberKind::None && m_found.file.IsOpen ? &m_found.file : nullptr;
+            switch (reader.Read(lines, output, steps ? m_threshold : kNoProgressStop)) {
                 case ReadStop::Progress:
                     if (!ProgressStep()) {
-                        DiscardOutput();
                         return;
                     }
                     break;
@@ -127,12 +177,80 @@ private:
                     EndMember();
                     break;
                 case ReadStop::NewMember:
-                    StartMember(reader.BeginLine(), reader.BeginKind());
+                    StartMember(reader.BeginLine(), reader.BeginKind(), lines);
                     break;
                 case ReadStop::InputEnd:
                     return;
             }
         }
+    }
+
+    // A mail message or mailbox: the mail reader writes its parts (MailParts), and each stretch of its
+    // text is read by the member readers as a plain input is, through m_text (StreamSource).
+    void ReadMail(InputKind kind) {
+        MailReader mail(kind, *this);
+        m_mail = &mail;
+        for (bool more = true; more && !m_result.stopped;) {
+            switch (mail.Read(m_input, m_threshold)) {
+                case MailStop::Progress:
+                    ProgressStep();
+                    break;
+                case MailStop::Text:
+                    // Each stretch is a stream of its own: the last one's end must not end this one.
+                    m_text.ResetBuffer();
+                    m_text.OpenFile(m_fileName);
+                    ReadMembers(m_text, false);
+                    m_text.CloseFile();
+                    break;
+                case MailStop::End:
+                    more = false;
+                    break;
+            }
+        }
+        m_mail = nullptr;
+    }
+
+    // The text that m_text reads: the mail reader's, with the progress steps it asks for.
+    std::size_t Pull(char* buffer, std::size_t count) override {
+        if (count < MailReader::kMinTextRoom) {
+            // Never asked by TFileBuffer, which reads at least a block at a time; but the mail reader
+            // needs its room, so a smaller read takes from a buffer of its own.
+            if (m_spillAt == m_spill.size()) {
+                m_spill.resize(MailReader::kMinTextRoom);
+                m_spill.resize(Pull(m_spill.data(), m_spill.size()));
+                m_spillAt = 0;
+            }
+            const std::size_t take = std::min(count, m_spill.size() - m_spillAt);
+            std::memcpy(buffer, m_spill.data() + m_spillAt, take);
+            m_spillAt += take;
+            return take;
+        }
+        while (!m_result.stopped) {
+            const std::size_t bytes = m_mail->ReadText(m_input, buffer, count, m_threshold);
+            if (bytes > 0 || m_mail->TextOver()) {
+                return bytes;
+            }
+            ProgressStep();
+        }
+        return 0;
+    }
+
+    // MailParts: a part written as a file is a member like any other.
+    TFileBuffer* BeginPart(const MimePart& part) override {
+        ++m_result.membersBegun;
+        const std::string name =
+            part.fileName.empty() ? AttachmentName(part.mediaType, m_batch.NextPartNumber()) : part.fileName;
+        return OpenMember(m_part, FileNameFor(name, m_options.longNames), nullptr) ? &m_part.file : nullptr;
+    }
+    void EndPart(const MimePart& /*part*/, bool complete) override {
+        if (complete) {
+            ++m_result.membersEnded;
+        }
+        CloseOutput(m_part, complete);
+    }
+    void NestedTooDeeply() override {
+        m_notices.push_back("Parts of " + m_fileName + " nested more than " +
+                            std::to_string(MimeParser::kMaxDepth) + " deep were read as text.");
     }
 
     // Shows the progress at the input's position, gives the view its turn, and asks whether to go on.
@@ -151,6 +269,8 @@ private:
         switch (kind) {
             case MemberKind::Base64:
                 return m_base64;
+            case MemberKind::Yenc:
+                return m_yenc;
             case MemberKind::Uu:
             case MemberKind::None:
                 break;
@@ -158,63 +278,101 @@ private:
         return m_uu;
     }
 
+    // The member's own end line. A file whose later parts may still come is kept open for them.
     void EndMember() {
-        if (m_member != MemberKind::None) {
-            ++m_result.membersEnded;
+        if (m_member == MemberKind::None) {
+            return;  // an end line between members
         }
-        CloseOutput(true);
+        if (ReaderOf(m_member).AwaitsParts()) {
+            m_awaiting = m_member;
+        } else {
+            ++m_result.membersEnded;
+            CloseOutput(m_found, true);
+        }
         m_member = MemberKind::None;
     }
 
-    // Closes the member being written, noting it when it had no `end` line, and tells the view of a
-    // file written whole. A file that lacks bytes because a block write failed is removed: under its
-    // real name it would pass for a finished one, and a later run would keep it.
-    void CloseOutput(bool ended) {
-        if (!m_output.IsOpen) {
+    // The member being read ends without its end line (`cut`), or the file kept for its later parts is
+    // done with: either way it is closed.
+    void EndFoundMember() {
+        if (m_member != MemberKind::None) {
+            ReaderOf(m_member).End(m_found.file.IsOpen ? &m_found.file : nullptr);
+            CloseOutput(m_found, false);
+        } else if (m_awaiting != MemberKind::None) {
+            ++m_result.membersEnded;
+            CloseOutput(m_found, true);
+        }
+        m_member = MemberKind::None;
+        m_awaiting = MemberKind::None;
+    }
+
+    // Closes a member file, noting it when it had no end line, and tells the view of a file written
+    // whole. A file that lacks bytes because a block write failed is removed: under its real name it
+    // would pass for a finished one, and a later run would keep it.
+    void CloseOutput(MemberOutput& output, bool ended) {
+        if (!output.file.IsOpen) {
             return;
         }
-        m_output.CloseFile();
-        if (m_output.HadWriteFailure()) {
-            RemoveIncomplete();
+        output.file.CloseFile();
+        if (output.file.HadWriteFailure()) {
+            RemoveIncomplete(output);
             return;
         }
-        const std::string name = FileNamePart(m_memberPath);
+        const std::string name = FileNamePart(output.path);
         if (!ended) {
             m_result.unended.push_back(name);
             m_notices.push_back("Member " + name + " has no end line; it may be incomplete.");
         }
-        if (std::optional<std::string> damage = ReaderOf(m_member).Damage(name)) {
-            m_notices.push_back(std::move(*damage));
+        if (output.reader != nullptr) {
+            if (std::optional<std::string> damage = output.reader->Damage(name)) {
+                m_notices.push_back(std::move(*damage));
+            }
         }
-        if (!m_output.HadFailure()) {
-            m_env.view.MemberWritten(m_memberPath, m_output.BytesWritten());
-        }
-    }
-
-    // Closes and removes the member being written, which is not whole.
-    void DiscardOutput() {
-        if (m_output.IsOpen) {
-            m_output.CloseFile();
-            RemoveIncomplete();
+        if (!output.file.HadFailure()) {
+            m_env.view.MemberWritten(output.path, output.file.BytesWritten());
         }
     }
 
-    void RemoveIncomplete() {
-        if (m_env.files.Remove(m_memberPath)) {
+    // Closes and removes a member file that is not whole.
+    void DiscardOutput(MemberOutput& output) {
+        if (output.file.IsOpen) {
+            output.file.CloseFile();
+            RemoveIncomplete(output);
+        }
+    }
+
+    void RemoveIncomplete(const MemberOutput& output) {
+        if (m_env.files.Remove(output.path)) {
             ++m_result.membersRemoved;
-            m_notices.push_back(RemovedMessage(m_memberPath));
+            m_notices.push_back(RemovedMessage(output.path));
         } else {
-            ShowMessage(FileMessage(kIncompleteNotDeleted, m_memberPath, errno));
+            ShowMessage(FileMessage(kIncompleteNotDeleted, output.path, errno));
         }
     }
 
-    // A `begin` line of the member kind `kind`.
-    void StartMember(std::string_view line, MemberKind kind) {
-        CloseOutput(false);  // a member without an `end` line ends here
+    // A line that begins a member of the kind `kind`; `lines` is read from just behind it.
+    void StartMember(std::string_view line, MemberKind kind, TFileBuffer& lines) {
+        if (m_awaiting != MemberKind::None && ReaderOf(m_awaiting).ContinuesWith(line, kind, lines)) {
+            // The next part of the file kept open.
+            m_member = m_awaiting;
+            m_awaiting = MemberKind::None;
+            ReaderOf(m_member).Resume(line);
+            if (m_found.file.IsOpen) {
+                m_env.view.SetStatusText("Decoding: " + FileNamePart(m_found.path));
+            }
+            return;
+        }
+        EndFoundMember();  // a member without its end line ends here
         m_member = kind;
-        ReaderOf(kind).Begin(line);
+        MemberReader& reader = ReaderOf(kind);
+        reader.Begin(line);
         ++m_result.membersBegun;
-        const std::string name = ReaderOf(kind).FileName(line, m_options.longNames);
+        OpenMember(m_found, reader.FileName(line, m_options.longNames), &reader);
+    }
+
+    // Creates the file of a member named `name` as the options say about a name that is taken; false
+    // when the member is skipped (its data is then passed over) or its file could not be made.
+    bool OpenMember(MemberOutput& output, const std::string& name, const MemberReader* reader) {
         std::string path = m_destination + name;
         // The create tells whether the name is taken (it never opens what stands there), so no lookup
         // comes first: in a large directory that lookup costs about as much as the create itself.
@@ -225,18 +383,20 @@ private:
                 // Keep the entry and pass over this member's data.
                 ++m_result.membersSkipped;
                 m_env.view.SetStatusText("Skipping: " + FileNamePart(path));
-                return;
+                return false;
             }
-            m_output.OpenFile(path);
-            if (!m_output.NameTaken) {
+            output.file.OpenFile(path);
+            if (!output.file.NameTaken) {
                 break;
             }
             // Something stands at the name (perhaps only since a check, another program writing
             // there): an existing entry like any other.
             taken = true;
         }
-        m_memberPath = std::move(path);
-        m_env.view.SetStatusText("Decoding: " + FileNamePart(m_memberPath));
+        output.path = std::move(path);
+        output.reader = reader;
+        m_env.view.SetStatusText("Decoding: " + FileNamePart(output.path));
+        return output.file.IsOpen;
     }
 
     // Decides about the entry at `path` as the options say: true to create the member at `path`, which
@@ -311,6 +471,24 @@ private:
         }
     }
 
+    // Whether the entry at `path` (not followed) is the file of an output this run has open.
+    bool BeingWritten(const std::string& path) {
+        const MemberOutput* open[] = {&m_found, &m_part};
+        std::optional<FileId> id;
+        for (const MemberOutput* output : open) {
+            if (!output->file.IsOpen) {
+                continue;
+            }
+            if (!id && !(id = m_env.files.Identify(path, false))) {
+                return false;
+            }
+            if (m_env.files.Identify(output->path, false) == id) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // The input that the entry at `path` (not followed if it is a link) is, or nothing.
     const std::string* InputAt(const std::string& path) {
         const std::optional<FileId> id = m_env.files.Identify(path, false);
@@ -325,6 +503,12 @@ private:
             ShowMessage(FileMessage(kNotDeleted, path, IsInputReason(*input)));
             return false;
         }
+        // A mail's part and a member in its text can be open at once: replacing the other one's file
+        // would unlink it while it is written, and its data would be lost without a word.
+        if (BeingWritten(path)) {
+            ShowMessage(FileMessage(kNotDeleted, path, kBeingWrittenReason));
+            return false;
+        }
         if (m_env.files.Remove(path)) {
             return true;
         }
@@ -336,10 +520,10 @@ private:
         DecodeView& view = m_env.view;
         const std::int64_t elapsed = Since(m_start);
         const std::int64_t readTime = m_input.IoNanos();
-        const std::int64_t writeTime = m_output.IoNanos();
+        const std::int64_t writeTime = m_found.file.IoNanos() + m_part.file.IoNanos();
         // A member cut off by the end of the input is closed here, so that the view hears of every file
         // written before the statistics; the figures above are the run's up to its closing block.
-        CloseOutput(false);
+        EndFoundMember();
         view.AppendStatusLine("Finish Time: " + FormatLongTime(m_env.clock.LocalTimeOfDay()));
         view.AppendStatusLine("Application Elapsed: ");
         Status_Time(view, elapsed);
@@ -367,7 +551,16 @@ private:
     DecodeBatch m_ownBatch;
     DecodeBatch& m_batch;
     TFileBuffer m_input;
-    TFileBuffer m_output;
+    // The member found in the text (a UU, XX, base64 or yEnc member), and a mail's part written as a
+    // file: one of each may be open at a time, as a member may go on in the text after a part.
+    MemberOutput m_found;
+    MemberOutput m_part;
+    // A mail's text, read by the member readers.
+    PulledStream m_textStream;
+    TFileBuffer m_text;
+    MailReader* m_mail = nullptr;
+    std::vector<char> m_spill;
+    std::size_t m_spillAt = 0;
 
     std::int64_t m_start = 0;
     // Time spent in the view's progress steps, questions and messages.
@@ -380,10 +573,11 @@ private:
     // The member begun last, until its end line: its kind's rules apply to the lines that follow. A
     // member skipped or not created still has its kind, so that its lines are read by its rules.
     MemberKind m_member = MemberKind::None;
+    // The kind of the file kept open for its later parts (MemberReader::AwaitsParts), or None.
+    MemberKind m_awaiting = MemberKind::None;
     UuMemberReader m_uu;
     Base64MemberReader m_base64;
-    // The path of the member being written, as it was created.
-    std::string m_memberPath;
+    YencMemberReader m_yenc;
     DecodeResult m_result;
     // Given after the statistics, in the order they arose.
     std::vector<std::string> m_notices;

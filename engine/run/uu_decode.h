@@ -108,6 +108,9 @@ inline std::string IsInputReason(std::string_view input) {
     return "it is the input " + std::string(input);
 }
 
+// The reason the file of another member that the run is still writing is not removed.
+inline constexpr char kBeingWrittenReason[] = "it is still being written";
+
 // The notice for a member file removed because it is not whole.
 inline std::string RemovedMessage(std::string_view path) {
     return std::string(path) + " was removed: it is incomplete.";

@@ -97,6 +97,7 @@ void TDlgOptions::FormShow() {
     m_ui->sle_OutputDir->setEnabled(!outputDefault);
 
     m_ui->cb_KeepLongNames->setChecked(m_output.KeepLongNames);
+    m_ui->cb_IncompleteYenc->setChecked(m_output.IncompleteYenc);
     m_ui->ExistingFileCombo->setCurrentIndex(
         m_ui->ExistingFileCombo->findData(static_cast<int>(m_output.ExistingFiles)));
 }
@@ -179,6 +180,7 @@ void TDlgOptions::OKBtnClick() {
     m_settings.StartDir = startDefault ? std::string(kDefaultDirSetting) : Directory(m_ui->sle_startupdir);
     m_settings.DeCodeToDir = outputDefault ? std::string(kDefaultDirSetting) : Directory(m_ui->sle_OutputDir);
     m_output.KeepLongNames = m_ui->cb_KeepLongNames->isChecked();
+    m_output.IncompleteYenc = m_ui->cb_IncompleteYenc->isChecked();
     m_output.ExistingFiles = static_cast<ExistingFileChoice>(m_ui->ExistingFileCombo->currentData().toInt());
     accept();
 }

@@ -17,6 +17,7 @@
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QUrl>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <vector>
@@ -119,7 +120,8 @@ TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, Outpu
       m_ui(std::make_unique<Ui::UUeAppForm>()),
       m_env(env),
       m_settings(settings),
-      m_output(output) {
+      m_output(output),
+      m_assembled(m_env.files, *this) {
     m_ui->setupUi(this);
     SetPixelFont(this, 13);
     SetPixelFont(m_ui->Lb_FilestoProcess, 12);
@@ -346,16 +348,35 @@ void TUUeAppForm::RestoreIfMinimised() {
 }
 
 void TUUeAppForm::UUDecode(const std::string& fileName) {
-    const std::optional<std::string> outputDir =
+    PlannedRun run;
+    run.name = fileName;
+    run.besideInput = fileName;
+    UUDecode(run);
+}
+
+void TUUeAppForm::UUDecode(PlannedRun& run) {
+    std::optional<std::string> outputDir =
         m_settings.DecodesBesideInput() ? std::nullopt : std::optional<std::string>(m_settings.DeCodeToDir);
-    m_results.BeginInput(fileName);
-    AddStatusLine(ShownText(kInputLinePrefix + fileName), LineKind::Input);
-    // Qualified: inside the window its own UUDecode, which hands the engine one queued file, hides it.
-    quenbrix::UUDecode(fileName, outputDir, DecodeEnv{*this, m_env.clock, m_env.files, &m_batch},
-                       RunOptions(m_output));
+    if (!outputDir && run.name != run.besideInput) {
+        outputDir = DirectoryPart(run.besideInput);
+    }
+    m_results.BeginInput(run.name);
+    AddStatusLine(ShownText(kInputLinePrefix + run.name), LineKind::Input);
+    if (run.decode) {
+        if (!run.pieces.empty()) {
+            m_assembled.Assemble(run.name, std::move(run.pieces));
+        }
+        // Qualified: inside the window its own UUDecode, which hands the engine one queued file, hides it.
+        quenbrix::UUDecode(run.name, outputDir, DecodeEnv{*this, m_env.clock, m_assembled, &m_batch},
+                           RunOptions(m_output));
+        m_assembled.Forget(run.name);
+    }
+    for (const std::string& notice : run.notices) {
+        ShowNotice(notice);
+    }
     const InputResult& done = m_results.Inputs().back();
     ShowStatusText(
-        ShownText(FileNamePart(fileName)) + ": " +
+        ShownText(FileNamePart(run.name)) + ": " +
         ResultsSummary(static_cast<int>(done.files.size()), static_cast<int>(done.problems.size())));
     if (m_resultsView->isVisible()) {
         m_resultsView->SetResults(m_results);
@@ -394,7 +415,8 @@ void TUUeAppForm::RemoveQueuedClick() {
     const int first = m_decoding ? 1 : 0;
     QListWidget* queue = m_ui->Lb_FilestoProcess;
     for (int row = queue->count() - 1; row >= first; --row) {
-        if (queue->item(row)->isSelected()) {
+        QListWidgetItem* item = queue->item(row);
+        if (item->isSelected() && std::find(m_taking.begin(), m_taking.end(), item) == m_taking.end()) {
             delete queue->takeItem(row);
         }
     }
@@ -458,10 +480,11 @@ void TUUeAppForm::WMDecodeList() {
             m_batch.AddInput(QueuedName(row));
         }
         while (m_ui->Lb_FilestoProcess->count() > 0 && !m_stopRequested) {
-            UUDecode(QueuedName(0));
-            delete m_ui->Lb_FilestoProcess->takeItem(0);
+            DecodeFirstQueued();
         }
     });
+    m_taking.clear();
+    m_queuedParts.clear();
     m_batch = DecodeBatch();
     m_progress->Show();  // what the last run left, even one that an error cut short
     if (!m_results.Empty()) {
@@ -503,6 +526,69 @@ void TUUeAppForm::AddToQueue(const std::vector<std::string>& names) {
 
 std::string TUUeAppForm::QueuedName(int row) const {
     return m_ui->Lb_FilestoProcess->item(row)->data(Qt::UserRole).toByteArray().toStdString();
+}
+
+const std::vector<IndexedPart>& TUUeAppForm::PartsOf(int row) {
+    const std::string name = QueuedName(row);
+    auto found = m_queuedParts.find(name);
+    if (found == m_queuedParts.end()) {
+        std::vector<IndexedPart> parts;
+        IndexInput(m_env.files, name, 0, parts, this);
+        found = m_queuedParts.emplace(name, std::move(parts)).first;
+    }
+    return found->second;
+}
+
+void TUUeAppForm::DecodeFirstQueued() {
+    QListWidget* queue = m_ui->Lb_FilestoProcess;
+    const std::string first = QueuedName(0);
+    if (!m_queuedParts.contains(first)) {
+        // Looked through just before its run, which then reads the descriptor the look opened.
+        std::vector<IndexedPart> parts;
+        int opened = -1;
+        IndexInput(m_env.files, first, 0, parts, this, &opened);
+        m_assembled.Hold(first, opened);
+        m_queuedParts.emplace(first, std::move(parts));
+    }
+    if (PartsOf(0).empty()) {
+        UUDecode(first);
+        m_assembled.Hold({}, -1);
+        delete queue->takeItem(0);
+        return;
+    }
+    m_assembled.Hold({}, -1);
+    // The queued files that hold parts, as the inputs of one call; the first of them is the queue's.
+    std::vector<std::string> paths;
+    std::vector<QListWidgetItem*> items;
+    std::vector<IndexedPart> parts;
+    for (int row = 0; row < queue->count(); ++row) {
+        const std::vector<IndexedPart>& held = PartsOf(row);
+        for (IndexedPart part : held) {
+            part.input = paths.size();
+            parts.push_back(std::move(part));
+        }
+        if (!held.empty()) {
+            paths.push_back(QueuedName(row));
+            items.push_back(queue->item(row));
+        }
+    }
+    const std::vector<Posting> postings =
+        FindPostings(m_env.files, paths, parts, PostingOptions{.incomplete = m_output.IncompleteYenc});
+    PlanStep step = std::move(PlanRuns(paths, postings).front());
+    for (const std::size_t input : step.inputs) {
+        m_taking.push_back(items[input]);
+    }
+    for (PlannedRun& run : step.runs) {
+        if (m_stopRequested) {
+            break;
+        }
+        UUDecode(run);
+    }
+    // They leave the queue together, also when Stop cut the runs short.
+    for (QListWidgetItem* item : m_taking) {
+        delete item;
+    }
+    m_taking.clear();
 }
 
 std::vector<std::string> TUUeAppForm::LocalFiles(const QList<QUrl>& urls) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dialogs/dialog_host.h"
@@ -23,6 +24,9 @@
 #include "platform/desktop.h"
 #include "platform/executable_paths.h"
 #include "platform/program_locations.h"
+#include "postings/assembled_input.h"
+#include "postings/part_index.h"
+#include "postings/posting_plan.h"
 #include "run/clock.h"
 #include "run/decode_batch.h"
 #include "run/decode_view.h"
@@ -32,6 +36,7 @@ namespace Ui {
 class UUeAppForm;
 }
 class QLabel;
+class QListWidgetItem;
 class QMimeData;
 
 namespace quenbrix {
@@ -64,11 +69,13 @@ struct ShellEnv {
 
 // The save dialog's fixed title.
 inline constexpr char kSaveDialogTitle[] = "File Exists, select name to save file as:";
-// The open dialog's filter: UUE files first, then mail and news files (which carry the encoded data
-// between their own lines), then everything.
+// The open dialog's filter: UUE files first (uuencode's base64 members among them), then mail and
+// news files (which carry the encoded data between their own lines, or as attachments), then yEnc and
+// XX files, then everything.
 inline constexpr char kOpenFilter[] =
-    "UUE files (*.uue)|*.uue"
-    "|Mail and news files (*.eml *.txt *.mbox *.msg *.nws)|*.eml *.txt *.mbox *.msg *.nws"
+    "UUE files (*.uue *.uu *.b64)|*.uue *.uu *.b64"
+    "|Mail and news files (*.eml *.txt *.mbox *.mbx *.msg *.nws)|*.eml *.txt *.mbox *.mbx *.msg *.nws"
+    "|yEnc and XX files (*.yenc *.ync *.xxe)|*.yenc *.ync *.xxe"
     "|All files (*)|*";
 // What the empty queue shows.
 inline constexpr char kEmptyQueueHint[] = "Drop uuencoded files here or use File, Open...";
@@ -127,6 +134,9 @@ public:
     // output choices say. Its block in the status list starts with a line that names it; when it is
     // done, the status bar says what it wrote and how many problems it met.
     void UUDecode(const std::string& fileName);
+    // The same for a run of a plan (a posting put together, or what an input holds besides its parts),
+    // its notices last in its block; a run that decodes nothing has its notices alone.
+    void UUDecode(PlannedRun& run);
 
     // True while a batch of queued files is being decoded.
     bool IsDecoding() const { return m_decoding; }
@@ -154,7 +164,9 @@ public slots:
     // Help, About...
     void About1Click();
     // Decodes the queue's first file and removes it, until the queue is empty; the status list and the
-    // results are cleared once, before the first. At the end the status bar sums up the batch and
+    // results are cleared once, before the first. A file that holds parts of split postings takes the
+    // queued files that hold their other parts with it: the postings are put together and decoded,
+    // and all these files leave the queue together. At the end the status bar sums up the batch and
     // offers its results. Does nothing while a batch runs: that batch takes whatever is appended
     // meanwhile.
     void WMDecodeList();
@@ -184,6 +196,11 @@ private:
     // decoded.
     void AddToQueue(const std::vector<std::string>& names);
     std::string QueuedName(int row) const;
+    // The parts of split postings that the queued file `row` holds; looked through once a batch.
+    const std::vector<IndexedPart>& PartsOf(int row);
+    // Decodes the queue's first file, with the queued files that hold the other parts of its postings,
+    // and takes them out of the queue.
+    void DecodeFirstQueued();
     // What a close runs first: saves the settings. False, after the error box, when they could not be
     // saved; the close must not go on then. After one such failure the next close goes on even when
     // its save fails too.
@@ -244,6 +261,12 @@ private:
     // The files of the batch that runs (its queue, and what is dropped while it runs): no member may
     // replace one of them.
     DecodeBatch m_batch;
+    // What the batch's queued files hold of split postings, by name; postings put together are read
+    // through m_assembled.
+    std::unordered_map<std::string, std::vector<IndexedPart>> m_queuedParts;
+    AssembledInputs m_assembled;
+    // The queued files being decoded together, which Delete leaves alone.
+    std::vector<QListWidgetItem*> m_taking;
 
     // How far closing the window has come.
     enum class Closing {

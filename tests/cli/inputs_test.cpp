@@ -142,7 +142,9 @@ TEST(JoinedInput, ThePartsOfASplitPostingDecodeAsOneInput) {
     const std::vector<std::string> files = {first / "part1.uue", rest / "part2.uue", rest / "part3.uue"};
 
     // Each on its own: the member stops with the first part's data.
-    const CliRun alone = RunCliInMemory(files);
+    std::vector<std::string> separately = {"--separately"};
+    separately.insert(separately.end(), files.begin(), files.end());
+    const CliRun alone = RunCliInMemory(separately);
     EXPECT_EQ(alone.out, EmptyStatisticsText(WrittenLine(first / "posting.bin", 45 * 99)) +
                              EmptyStatisticsText() + EmptyStatisticsText());
     EXPECT_TRUE(ReadFile(first / "posting.bin") == posting.payload.substr(0, 45 * 99));

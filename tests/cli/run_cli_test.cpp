@@ -92,6 +92,8 @@ TEST(RunCli, RejectsBadCommandLinesNamingWhatIsWrongThenTheUsageLine) {
         {{"a.uue", "-o"}, "quenbrix-cli: -o: missing DIR"},
         {{"-o", "", "a.uue"}, "quenbrix-cli: -o: DIR is empty"},
         {{"--join=yes", "a.uue"}, "quenbrix-cli: --join: takes no argument"},
+        {{"--list", "a.uue", "--join"}, "quenbrix-cli: --join and --list exclude each other"},
+        {{"--separately", "--list", "a.uue"}, "quenbrix-cli: --separately and --list exclude each other"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0] + " ...");

@@ -25,6 +25,8 @@ const std::vector<RecordedInput> kInputs = {
     {"mail.eml", {}},
     {"markers.uue", {"EXISTS.TXT"}},
     {"missing.uue", {}},
+    // A mailbox without MIME headers: read as plain text, a member split over two messages included.
+    {"mailbox.mbox", {}},
 };
 
 TEST(DefaultPath, TheRunMakesTheRecordedCallsAndWritesTheRecordedFiles) {

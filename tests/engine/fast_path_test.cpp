@@ -305,6 +305,38 @@ TEST(UuMemberReader, RunsOfStandardLinesGiveWhatTheLineRulesGive) {
     }
 }
 
+TEST(UuMemberReader, LeavesTheLinesOfAnXxMemberToTheLineRules) {
+    // An XX member (its first line holds lower-case letters) with lines that look like standard UU
+    // lines, and a UU member of such lines.
+    std::mt19937 random(15);
+    const std::string_view xx = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::string xxLine = "h";
+    for (int i = 0; i < 60; ++i) {
+        xxLine += xx[random() % 64];
+    }
+    std::string lookalikes;
+    for (int n = 0; n < 40; ++n) {
+        lookalikes += "M";
+        for (int i = 0; i < 60; ++i) {
+            lookalikes += static_cast<char>('A' + random() % 26);
+        }
+        lookalikes += "\n";
+    }
+    const std::string file =
+        "begin 644 a.xx\n" + xxLine + "\n" + lookalikes + "end\nbegin 644 b.uu\n" + lookalikes + "end\n";
+    const UuReadTrace expected = TraceUuReader(file, nullptr, UuReadPlan());
+    // In the XX member the lookalikes are XX lines of 24 bytes ("M" counts 24 there); in the UU one,
+    // standard lines of 45.
+    ASSERT_EQ(expected.written.size(), 45u + 40 * 24u + 40 * 45u);
+    for (const StandardLineDecoder& d : StandardLineDecoders()) {
+        if (d.available) {
+            const UuReadTrace got = TraceUuReader(file, d.decode, UuReadPlan());
+            EXPECT_EQ(got.stops, expected.stops) << d.name;
+            EXPECT_TRUE(got.written == expected.written) << d.name;
+        }
+    }
+}
+
 TEST(FileBufferTextMode, FastLineSplittingMatchesTheByteByByteRule) {
     std::mt19937 random(13);
     for (int round = 0; round < 60; ++round) {

@@ -62,6 +62,12 @@ TEST(ClassifyInput, OnlyMimeHeadersInTheLeadingBlockMakeMail) {
         {"Content-Typo: text/plain\n", InputKind::Plain},
         {"X-Content-Type: text/plain\n", InputKind::Plain},
         {"", InputKind::Plain},
+        // A mailbox whose first message is plain and a later one MIME; a "From " line that does not
+        // follow an empty line begins no message.
+        {"From a\nSubject: old\n\nhello\n\nFrom b\nMIME-Version: 1.0\n\n", InputKind::Mailbox},
+        {"From a\r\nSubject: old\r\n\r\nFrom b\r\nContent-Type: image/png\r\n\r\n", InputKind::Mailbox},
+        {"From a\nSubject: old\n\nhello\nFrom b\nMIME-Version: 1.0\n\n", InputKind::Plain},
+        {"From a\nSubject: old\n\nFrom b\nSubject: older\n\nContent-Type: image/png\n", InputKind::Plain},
         // A block that ends inside the header still decides on what it holds.
         {"Subject: s\nContent-Type: multipart/mixed; bound", InputKind::Message},
     };
@@ -69,7 +75,8 @@ TEST(ClassifyInput, OnlyMimeHeadersInTheLeadingBlockMakeMail) {
         EXPECT_EQ(ClassifyInput(c.start), c.kind) << c.start;
     }
     // The recorded default-path inputs stay plain.
-    for (const char* name : {"default_path/mail.eml", "default_path/plain.uue", "default_path/markers.uue"}) {
+    for (const char* name : {"default_path/mail.eml", "default_path/plain.uue", "default_path/markers.uue",
+                             "default_path/mailbox.mbox"}) {
         EXPECT_EQ(ClassifyInput(ReadData(name)), InputKind::Plain) << name;
     }
 }
@@ -163,6 +170,8 @@ TEST(MimeParser, DescribesEachPart) {
         "--b\nContent-Type: application/x-thing\nContent-Disposition: inline; filename=\"a/b\"\n"
         "Content-Transfer-Encoding: QUOTED-PRINTABLE\n\n"
         "--b\nContent-Type: application/octet-stream; name=u.bin\nContent-Transfer-Encoding: x-uuencode\n\n"
+        "--b\nContent-Type: message/partial; id=\"x@y\"; number=1; total=2\n\n"
+        "--b\nContent-Type: message/delivery-status\n\n"
         "--b--\n";
     MimeParser parser(InputKind::Message);
     std::vector<MimePart> parts;
@@ -174,7 +183,7 @@ TEST(MimeParser, DescribesEachPart) {
         }
         at = end;
     }
-    ASSERT_EQ(parts.size(), 5u);
+    ASSERT_EQ(parts.size(), 7u);
     struct Expected {
         std::string mediaType;
         TransferEncoding encoding;
@@ -184,10 +193,13 @@ TEST(MimeParser, DescribesEachPart) {
     };
     const Expected expected[] = {
         {"text/plain", TransferEncoding::Identity, "", false, true},
-        {"image/png", TransferEncoding::Identity, "attachment-1.png", true, false},
-        {"text/plain", TransferEncoding::Identity, "attachment-2.txt", true, false},
+        {"image/png", TransferEncoding::Identity, "", true, false},
+        {"text/plain", TransferEncoding::Identity, "", true, false},
         {"application/x-thing", TransferEncoding::QuotedPrintable, "a/b", true, false},
         {"application/octet-stream", TransferEncoding::Uuencode, "", false, true},
+        // A piece of a message split over several, and a report about one, are text to search.
+        {"message/partial", TransferEncoding::Identity, "", false, true},
+        {"message/delivery-status", TransferEncoding::Identity, "", false, true},
     };
     for (std::size_t i = 0; i < parts.size(); ++i) {
         SCOPED_TRACE(i);

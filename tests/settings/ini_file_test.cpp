@@ -200,7 +200,8 @@ TEST(TIniFile, WriteChangesOnlyTheKeysLineAndKeepsEveryOtherByte) {
                   "StartDir=Default\n"
                   "DeCodeToDir=Default\n"
                   "KeepLongNames=0\n"
-                  "ExistingFiles=Ask\n");
+                  "ExistingFiles=Ask\n"
+                  "IncompleteYenc=0\n");
 }
 
 TEST(TIniFile, CrLfFileReadsWithoutCrAndKeepsItsLineEndsOnWrite) {

@@ -46,7 +46,7 @@ std::string Render(const StoredSettings& s) {
     return "; my notes\n[Position]\nTop=" + texts.at("Top") + "\nLeft=" + texts.at("Left") +
            "\n\n[Config]\nStartDir=" + texts.at("StartDir") + "\nDeCodeToDir=" + texts.at("DeCodeToDir") +
            "\nKeepLongNames=" + texts.at("KeepLongNames") + "\nExistingFiles=" + texts.at("ExistingFiles") +
-           "\n\n[User]\nkeep=me\n";
+           "\nIncompleteYenc=" + texts.at("IncompleteYenc") + "\n\n[User]\nkeep=me\n";
 }
 
 // Calls of each operation in one whole save of kNew over kOld.

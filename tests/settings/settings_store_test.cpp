@@ -25,7 +25,7 @@ TEST(SettingsStore, MissingFileReadsDefaultsAndTheSaveCreatesItWithSectionsInWri
     store.Save({{-8, 40}, {"Default", "/home/ann/decoded/"}, {}});
     EXPECT_EQ(ReadFile(dir / "quenbrix.INI"),
               "[Position]\nTop=-8\nLeft=40\n\n[Config]\nStartDir=Default\nDeCodeToDir=/home/ann/decoded/\n"
-              "KeepLongNames=0\nExistingFiles=Ask\n");
+              "KeepLongNames=0\nExistingFiles=Ask\nIncompleteYenc=0\n");
     EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"quenbrix.INI"});
     const StoredSettings reloaded = SettingsStore(dir / "quenbrix.INI", DefaultIniFileSystem()).Load();
     EXPECT_EQ(reloaded.Position.Top, -8);

@@ -52,8 +52,9 @@ void DialogHostTest::FilterPairsBecomeQtNameFilters_data() {
         << "UUE files (*.uue)|*.uue" << QStringList{"UUE files (*.uue)"};
     QTest::newRow("the open dialog's filter")
         << QString::fromUtf8(kOpenFilter)
-        << QStringList{"UUE files (*.uue)", "Mail and news files (*.eml *.txt *.mbox *.msg *.nws)",
-                       "All files (*)"};
+        << QStringList{"UUE files (*.uue *.uu *.b64)",
+                       "Mail and news files (*.eml *.txt *.mbox *.mbx *.msg *.nws)",
+                       "yEnc and XX files (*.yenc *.ync *.xxe)", "All files (*)"};
     QTest::newRow("dangling label") << "Text | *.txt|Orphan" << QStringList{"Text (*.txt)"};
 }
 

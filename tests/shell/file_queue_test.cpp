@@ -13,9 +13,11 @@
 
 #include "forwarding_file_system.h"
 #include "main_window/batch_results.h"
+#include "posting_fixtures.h"
 #include "run/uu_decode.h"
 #include "shell_fixture.h"
 #include "uu_fixtures.h"
+#include "yenc_fixtures.h"
 
 using namespace quenbrix;
 using namespace quenbrix::test;
@@ -76,6 +78,10 @@ private slots:
     void EmptyQueueShowsAHintWhileNothingIsQueued();
     void DropDuringARunIsDecodedByTheRunningBatch();
     void DeleteTakesTheChosenFilesOutOfTheQueueButNeverTheOneBeingDecoded();
+    void APartTakesTheQueuedPartsOfItsPostingWithItAndTheyLeaveTheQueueTogether();
+    void DeleteDuringAPostingLeavesItsPartsAlone();
+    void AYencPostingWithAPartMissingIsFilledWithZerosOnlyWithItsOption_data();
+    void AYencPostingWithAPartMissingIsFilledWithZerosOnlyWithItsOption();
     void StopDuringALargeMemberRemovesItAndKeepsTheRestOfTheQueue_data();
     void StopDuringALargeMemberRemovesItAndKeepsTheRestOfTheQueue();
     void AMemberNamedAfterAFileOfTheBatchNeverReplacesIt();
@@ -145,12 +151,14 @@ void FileQueueTest::OpenStartsInTheStartDirectory() {
     f.program->Settings().StartDir = startDir.toStdString();
     f.dialogs.openAnswers.push_back({});
     f.Find<QToolButton>("OpenBtn")->click();
-    // UUE files first, as always; then the mail and news files that carry the sample and real
-    // attachments, and everything.
+    // UUE files first, as always (with uuencode's base64 members); then the mail and news files
+    // that carry the sample and real attachments, yEnc and XX files, and everything.
     QCOMPARE(f.dialogs.asked, QStringList{"open: " + expected +
-                                          " | UUE files (*.uue)|*.uue"
-                                          "|Mail and news files (*.eml *.txt *.mbox *.msg *.nws)"
-                                          "|*.eml *.txt *.mbox *.msg *.nws|All files (*)|*"});
+                                          " | UUE files (*.uue *.uu *.b64)|*.uue *.uu *.b64"
+                                          "|Mail and news files (*.eml *.txt *.mbox *.mbx *.msg *.nws)"
+                                          "|*.eml *.txt *.mbox *.mbx *.msg *.nws"
+                                          "|yEnc and XX files (*.yenc *.ync *.xxe)|*.yenc *.ync *.xxe"
+                                          "|All files (*)|*"});
     QVERIFY(f.dialogs.AllAnswersUsed());
 }
 
@@ -305,6 +313,105 @@ void FileQueueTest::DeleteTakesTheChosenFilesOutOfTheQueueButNeverTheOneBeingDec
     QVERIFY(!Exists(f.dir / "b.bin"));
     QVERIFY(Exists(f.dir / "c.bin"));
     QVERIFY(!Exists(f.dir / "d.bin"));
+    QVERIFY(f.dialogs.AllAnswersUsed());
+}
+
+void FileQueueTest::APartTakesTheQueuedPartsOfItsPostingWithItAndTheyLeaveTheQueueTogether() {
+    ShellFixture f;
+    // holiday.bin in three parts, gap.bin with its second part not queued, and two whole members.
+    const std::string holiday = RandomBytes(6000, 21);
+    const std::string gap = RandomBytes(6000, 22);
+    const std::vector<std::string> h = SplitAtLines(EncodeMember("holiday.bin", holiday), 3);
+    const std::vector<std::string> g = SplitAtLines(EncodeMember("gap.bin", gap), 3);
+    const auto part = [&](const std::string& file, const std::string& subject, const std::string& body) {
+        WriteFile(f.dir / file, Article(subject, body));
+        return f.Path(file);
+    };
+    const QStringList queued = {f.WriteInput("first.uue", "first.bin", "first"),
+                                part("h2", "holiday.bin (2/3)", h[1]),
+                                part("g3", "gap.bin (3/3)", g[2]),
+                                f.WriteInput("last.uue", "last.bin", "last"),
+                                part("h1", "holiday.bin (1/3)", h[0]),
+                                part("g1", "gap.bin (1/3)", g[0]),
+                                part("h3", "holiday.bin (3/3)", h[2])};
+    f.Create(queued);
+    // The queue as each input's block begins.
+    QMap<QString, QStringList> queueAt;
+    QObject::connect(f.Find<QListWidget>("lb_Status")->model(), &QAbstractItemModel::rowsInserted, [&] {
+        const QString line = f.StatusLines().constLast();
+        if (line.startsWith(QStringLiteral("Input: "))) {
+            queueAt[line.mid(7)] = f.Queue();
+        }
+    });
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QCOMPARE(ReadFile(f.dir / "holiday.bin"), holiday);
+    QVERIFY(gap.starts_with(ReadFile(f.dir / "gap.bin")));
+    QCOMPARE(ReadFile(f.dir / "last.bin"), std::string("last"));
+    // One block each for the postings, while their parts are still queued, the parts of one posting then
+    // gone at once: holiday.bin's with the second file, gap.bin's with the third.
+    QCOMPARE(queueAt.keys(), (QStringList{queued[0], queued[3], "posting gap.bin", "posting holiday.bin"}));
+    QCOMPARE(queueAt["posting holiday.bin"], queued.mid(1));
+    QCOMPARE(queueAt["posting gap.bin"], (QStringList{queued[2], queued[3], queued[5]}));
+    QCOMPARE(queueAt[queued[3]], QStringList{queued[3]});
+    QVERIFY(f.StatusLines().contains("Member gap.bin is missing part 2 of 3; it is incomplete."));
+    QCOMPARE(f.Form().LastBatch().Inputs().size(), std::size_t{4});
+}
+
+void FileQueueTest::AYencPostingWithAPartMissingIsFilledWithZerosOnlyWithItsOption_data() {
+    QTest::addColumn<bool>("incomplete");
+    QTest::newRow("without the option: up to the gap") << false;
+    QTest::newRow("with it: zeros in the gap") << true;
+}
+
+void FileQueueTest::AYencPostingWithAPartMissingIsFilledWithZerosOnlyWithItsOption() {
+    QFETCH(bool, incomplete);
+    ShellFixture f;
+    WriteFile(f.iniFileName, std::string("[Config]\nIncompleteYenc=") + (incomplete ? "1" : "0") + "\n");
+    const std::string payload = RandomBytes(9000, 24);
+    const auto part = [&](int number, std::size_t from, std::size_t to) {
+        const std::string name = "y" + std::to_string(number);
+        WriteFile(f.dir / name, Article("\"y.bin\" yEnc (" + std::to_string(number) + "/3)",
+                                        EncodeYencPart("y.bin", payload, number, 3, from, to)));
+        return f.Path(name);
+    };
+    f.Create({part(3, 6000, 9000), part(1, 0, 3000)});
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QVERIFY(f.StatusLines().contains("Member y.bin is missing part 2 of 3; it is incomplete."));
+    std::string expected = payload.substr(0, 3000);
+    if (incomplete) {
+        expected = payload;
+        std::fill(expected.begin() + 3000, expected.begin() + 6000, '\0');
+    }
+    QVERIFY(ReadFile(f.dir / "y.bin") == expected);
+}
+
+void FileQueueTest::DeleteDuringAPostingLeavesItsPartsAlone() {
+    ShellFixture f;
+    const std::string payload = RandomBytes(3000, 23);
+    const std::vector<std::string> parts = SplitAtLines(EncodeMember("p.bin", payload), 2);
+    WriteFile(f.dir / "p2", Article("p.bin (2/2)", parts[1]));
+    WriteFile(f.dir / "p1", Article("p.bin (1/2)", parts[0]));
+    const QStringList queued = {f.Path("p2"), f.WriteInput("other.uue", "other.bin", "x"), f.Path("p1")};
+    WriteFile(f.dir / "p.bin", "old");
+    QStringList queueAfterDelete;
+    // While the posting waits for the question about p.bin: everything chosen, then Delete.
+    f.dialogs.existingAnswers.push_back([&] {
+        QListWidget* queue = f.Find<QListWidget>("Lb_FilestoProcess");
+        queue->setFocus();
+        queue->selectAll();
+        QTest::keyClick(queue, Qt::Key_Delete);
+        queueAfterDelete = f.Queue();
+        return ExistingFileReply{ExistingFileAnswer::Action::Replace, false};
+    });
+    f.Create(queued);
+    f.Show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.Form()));
+    QTRY_VERIFY(f.Queue().isEmpty());
+    QCOMPARE(queueAfterDelete, (QStringList{queued[0], queued[2]}));
+    QCOMPARE(ReadFile(f.dir / "p.bin"), payload);
+    QVERIFY(!Exists(f.dir / "other.bin"));
     QVERIFY(f.dialogs.AllAnswersUsed());
 }
 

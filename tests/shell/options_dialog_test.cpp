@@ -129,6 +129,7 @@ void OptionsDialogTest::ControlsCarryTheirCaptions() {
         {"Label2", "Output Directory:"},
         {"cb_KeepLongNames", "Keep long file names"},
         {"Label3", "When an output file exists:"},
+        {"cb_IncompleteYenc", "Write yEnc postings with parts missing"},
         {"OKBtn", "OK"},
         {"CancelBtn", "Cancel"},
         {"HelpBtn", "&Help"},

@@ -43,6 +43,10 @@ QCheckBox* KeepLongNamesBox(QDialog& dialog) {
     return dialog.findChild<QCheckBox*>(QStringLiteral("cb_KeepLongNames"));
 }
 
+QCheckBox* IncompleteYencBox(QDialog& dialog) {
+    return dialog.findChild<QCheckBox*>(QStringLiteral("cb_IncompleteYenc"));
+}
+
 }  // namespace
 
 class OutputChoicesTest : public QObject {
@@ -234,8 +238,10 @@ void OutputChoicesTest::TheChoicesTravelFromTheDialogThroughTheSettingsFile() {
     f.dialogs.modalAnswers.push_back(ChangeAndPressOk([](QDialog& dialog) {
         // As the program shows them first: the defaults.
         QVERIFY(!KeepLongNamesBox(dialog)->isChecked());
+        QVERIFY(!IncompleteYencBox(dialog)->isChecked());
         QCOMPARE(ExistingFileCombo(dialog)->currentText(), QStringLiteral("Ask first"));
         KeepLongNamesBox(dialog)->click();
+        IncompleteYencBox(dialog)->click();
         ExistingFileCombo(dialog)->setCurrentIndex(ExistingFileCombo(dialog)->findText("Rename"));
     }));
     f.Find<QAction>("PReferences1")->trigger();
@@ -245,16 +251,18 @@ void OutputChoicesTest::TheChoicesTravelFromTheDialogThroughTheSettingsFile() {
     const TIniFile ini(f.iniFileName, DefaultIniFileSystem());
     QCOMPARE(ini.ReadString("Config", "KeepLongNames", "?"), std::string("1"));
     QCOMPARE(ini.ReadString("Config", "ExistingFiles", "?"), std::string("Rename"));
+    QCOMPARE(ini.ReadString("Config", "IncompleteYenc", "?"), std::string("1"));
 
     // The next start reads them back, and the dialog shows them.
     f.program.reset();
     f.Create();
     QVERIFY(f.program->Output().KeepLongNames);
+    QVERIFY(f.program->Output().IncompleteYenc);
     QCOMPARE(f.program->Output().ExistingFiles, ExistingFileChoice::Rename);
     bool shownAsStored = false;
     f.dialogs.modalAnswers.push_back([&](QDialog& dialog) {
         dialog.show();
-        shownAsStored = KeepLongNamesBox(dialog)->isChecked() &&
+        shownAsStored = KeepLongNamesBox(dialog)->isChecked() && IncompleteYencBox(dialog)->isChecked() &&
                         ExistingFileCombo(dialog)->currentText() == QStringLiteral("Rename");
         dialog.reject();
         return dialog.result();

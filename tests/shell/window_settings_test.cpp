@@ -47,9 +47,9 @@ void WindowSettingsTest::NoFileGivesTheDefaultsAndTheCloseWritesEveryKey() {
     QVERIFY(!Exists(f.iniFileName));
     f.Show();
     QVERIFY(f.Form().close());
-    QCOMPARE(Lines(f.iniFileName),
-             (QStringList{"[Position]", "Top=40", "Left=40", "[Config]", "StartDir=Default",
-                          "DeCodeToDir=Default", "KeepLongNames=0", "ExistingFiles=Ask"}));
+    QCOMPARE(Lines(f.iniFileName), (QStringList{"[Position]", "Top=40", "Left=40", "[Config]",
+                                                "StartDir=Default", "DeCodeToDir=Default", "KeepLongNames=0",
+                                                "ExistingFiles=Ask", "IncompleteYenc=0"}));
 }
 
 void WindowSettingsTest::StoredPositionPlacesTheWindow_data() {
@@ -127,8 +127,8 @@ void WindowSettingsTest::LinesOfOurOwnAndOfTheUserSurviveASave() {
     QVERIFY(f.Form().close());
     QCOMPARE(Lines(f.iniFileName),
              (QStringList{"; written by hand", "[Config]", "StartDir=/home/ann/", "Colour=blue",
-                          "DeCodeToDir=Default", "KeepLongNames=0", "ExistingFiles=Ask", "[Other]",
-                          "Key=Value", "[Position]", "Left=12", "Top=34"}));
+                          "DeCodeToDir=Default", "KeepLongNames=0", "ExistingFiles=Ask", "IncompleteYenc=0",
+                          "[Other]", "Key=Value", "[Position]", "Left=12", "Top=34"}));
 }
 
 void WindowSettingsTest::TheFirstDecodeUsesTheLoadedOutputDirectory() {
@@ -160,7 +160,7 @@ void WindowSettingsTest::UnwritableFileKeepsTheWindowOpenUntilItCanBeWritten() {
     std::filesystem::remove(f.iniFileName);
     QVERIFY(f.Form().close());
     QVERIFY(!f.Form().isVisible());
-    QCOMPARE(Lines(f.iniFileName).size(), 8);
+    QCOMPARE(Lines(f.iniFileName).size(), 9);
 }
 
 // A file that stays unwritable must not keep the user from quitting: the first close says why it cannot

@@ -62,6 +62,7 @@ public:
     std::optional<FileId> Identify(const std::string& path, bool followLinks) override {
         return m_real.Identify(path, followLinks);
     }
+    std::int64_t RegularFileSize(const std::string& path) override { return m_real.RegularFileSize(path); }
 
 private:
     static std::size_t Index(FileOp op) { return static_cast<std::size_t>(op); }

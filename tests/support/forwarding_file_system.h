@@ -31,6 +31,7 @@ public:
     std::optional<FileId> Identify(const std::string& path, bool followLinks) override {
         return m_inner.Identify(path, followLinks);
     }
+    std::int64_t RegularFileSize(const std::string& path) override { return m_inner.RegularFileSize(path); }
 
 private:
     PosixFileSystem m_real;

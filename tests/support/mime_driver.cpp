@@ -140,7 +140,10 @@ private:
     void End(const PartEnd& end) {
         const std::string bytes = m_sink->Finish(end.lastLineEndIsData);
         if (end.part->written) {
-            m_manifest += "written " + Hex(end.part->fileName) + " " + Hex(bytes) + "\n";
+            const std::string name = end.part->fileName.empty()
+                                         ? AttachmentName(end.part->mediaType, ++m_nameless)
+                                         : end.part->fileName;
+            m_manifest += "written " + Hex(name) + " " + Hex(bytes) + "\n";
         } else {
             m_manifest += "searched " + Hex(bytes) + "\n";
         }
@@ -154,6 +157,8 @@ private:
     MimeDriveOptions m_options;
     std::unique_ptr<PartSink> m_sink;
     bool m_midLine = false;
+    // Parts written without a name, numbered within the input.
+    std::size_t m_nameless = 0;
     std::string m_manifest;
 };
 

@@ -5,7 +5,7 @@
 namespace quenbrix {
 
 Base64MemberReader::Base64MemberReader() : m_stream(Base64Mode::PassOverLines) {
-    for (const std::string_view prefix : {"====", "begin", " ", "\t"}) {
+    for (const std::string_view prefix : {"====", "begin", "=ybegin", " ", "\t"}) {
         m_stops.Add(prefix);
     }
 }
@@ -50,7 +50,6 @@ ReadStop Base64MemberReader::Read(TFileBuffer& input, TFileBuffer* output, std::
         }
         const std::string_view block = input.Peek();
         if (block.empty()) {
-            Finish(output);
             return ReadStop::InputEnd;
         }
         const Base64Stream::Result result = Decode(block, output, &m_stops);
@@ -67,7 +66,6 @@ ReadStop Base64MemberReader::Read(TFileBuffer& input, TFileBuffer* output, std::
             return ReadStop::MemberEnd;
         }
         if (const MemberKind kind = BeginMarker(text); kind != MemberKind::None) {
-            Finish(output);
             return NewMember(text, kind);
         }
         Decode(line.bytes, output, nullptr);

@@ -2,8 +2,9 @@
 // data, groups run across lines, lines of any length are read whole, "=" ends a group and decoding
 // goes on after it; a line holding a character outside the alphabet is passed over, and counted for
 // the member's notice. The member ends at its closing "====" (blanks around it ignored), at a line that
-// begins another member, or at the end of the input. The END/BEGIN skipping and the lower-case rule are
-// the UU format's and do not apply here; "end" is a line of data.
+// begins another member, or at the end of the input (End then writes the group the stream still holds). The
+// END/BEGIN skipping and the lower-case rule are the UU format's and do not apply here; "end" is a line of
+// data.
 #pragma once
 
 #include <vector>
@@ -18,6 +19,7 @@ public:
     Base64MemberReader();
     void Begin(std::string_view line) override;
     ReadStop Read(TFileBuffer& input, TFileBuffer* output, std::int64_t until) override;
+    void End(TFileBuffer* output) override { Finish(output); }
     // "Member NAME: N lines that are not base64 were passed over; it may be damaged."
     std::optional<std::string> Damage(std::string_view name) const override;
 
@@ -29,7 +31,8 @@ private:
 
     Base64Stream m_stream;
     // The lines the stream stops at so that the reader can look at them: the closing "====", a line that
-    // may begin a member, and lines that start with a blank (which may be "====" with blanks around it).
+    // may begin a member ("begin", "=ybegin"), and lines that start with a blank (which may be "====" with
+    // blanks around it).
     LineStops m_stops;
     // Where the bytes of a member that is not written go.
     std::vector<char> m_discard;

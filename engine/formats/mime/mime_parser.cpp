@@ -54,6 +54,11 @@ bool IsMimeEvidence(std::string_view line) {
     return false;
 }
 
+// The message/* subtypes that hold a whole message.
+bool IsMessageType(std::string_view subtype) {
+    return subtype == "rfc822" || subtype == "global" || subtype == "news";
+}
+
 struct TypeExtension {
     std::string_view type;
     std::string_view extension;
@@ -109,27 +114,49 @@ constexpr std::array<TypeExtension, 44> kExtensions = {{
 
 }  // namespace
 
-InputKind ClassifyInput(std::string_view start) {
-    bool mailbox = false;
-    bool evidence = false;
+namespace {
+
+// Whether the header block at the start of `text` (after a "From " line, which `mailbox` is set for)
+// has a MIME field.
+bool HeaderHasMimeField(std::string_view text, bool& mailbox) {
     bool first = true;
-    while (!start.empty() && !evidence) {
-        const std::size_t end = start.find('\n');
-        const std::string_view line = Content(start.substr(0, end == std::string_view::npos ? end : end + 1));
-        start.remove_prefix(end == std::string_view::npos ? start.size() : end + 1);
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = Content(text.substr(0, end == std::string_view::npos ? end : end + 1));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (first && line.substr(0, 5) == "From ") {
             mailbox = true;
         } else if (line.empty() || (!IsContinuationLine(line) && !IsFieldLine(line))) {
-            break;
-        } else {
-            evidence = IsMimeEvidence(line);
+            return false;
+        } else if (IsMimeEvidence(line)) {
+            return true;
         }
         first = false;
     }
-    if (!evidence) {
+    return false;
+}
+
+}  // namespace
+
+InputKind ClassifyInput(std::string_view start) {
+    bool mailbox = false;
+    if (HeaderHasMimeField(start, mailbox)) {
+        return mailbox ? InputKind::Mailbox : InputKind::Message;
+    }
+    if (!mailbox) {
         return InputKind::Plain;
     }
-    return mailbox ? InputKind::Mailbox : InputKind::Message;
+    // A mailbox whose first messages are plain may hold MIME messages later; every attachment of
+    // those is wanted. The messages that begin in the leading block decide.
+    for (std::size_t at = 0; (at = start.find("\nFrom ", at)) != std::string_view::npos; ++at) {
+        const std::string_view before = start.substr(0, at);
+        const bool afterEmptyLine = before.ends_with("\n") || before.ends_with("\n\r");
+        bool separator = false;
+        if (afterEmptyLine && HeaderHasMimeField(start.substr(at + 1), separator)) {
+            return InputKind::Mailbox;
+        }
+    }
+    return InputKind::Plain;
 }
 
 std::string AttachmentName(std::string_view mediaType, std::size_t number) {
@@ -139,7 +166,7 @@ std::string AttachmentName(std::string_view mediaType, std::size_t number) {
             extension = entry.extension;
         }
     }
-    return "attachment-" + std::to_string(number) + std::string(extension);
+    return "part-" + std::to_string(number) + std::string(extension);
 }
 
 MimeParser::MimeParser(InputKind kind) : m_mailbox(kind == InputKind::Mailbox) {}
@@ -296,7 +323,7 @@ void MimeParser::EndHeader(MimeLine& line) {
         return;
     }
     if (header.type == "message" && header.encoding == TransferEncoding::Identity &&
-        (header.subtype == "rfc822" || header.subtype == "global" || header.subtype == "news")) {
+        IsMessageType(header.subtype)) {
         if (tooDeep) {
             readAsText();
         } else {
@@ -322,9 +349,9 @@ void MimeParser::BeginPart(MimeLine& line, const ContentHeader& header, bool asT
     } else if (header.fileName) {
         m_part.written = true;
         m_part.fileName = *header.fileName;
-    } else if (header.disposition == "attachment" || header.type != "text") {
-        m_part.written = true;
-        m_part.fileName = AttachmentName(m_part.mediaType, ++m_namedByType);
+    } else if (header.disposition == "attachment" ||
+               (header.type != "text" && !(header.type == "message" && !IsMessageType(header.subtype)))) {
+        m_part.written = true;  // the caller names it (AttachmentName)
     } else {
         m_part.searched = true;
     }

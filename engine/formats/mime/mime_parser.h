@@ -52,7 +52,7 @@
 //   usable boundary (none, empty, longer than kMaxBoundary) is read as a text part.
 // - message/rfc822 (also message/global and message/news) in 7bit, 8bit or binary: a message of its own,
 //   its header and body parts read as above; it ends with the part that holds it. Encoded in base64 or
-//   quoted-printable it is a leaf part like any other (written as attachment-N.eml).
+//   quoted-printable it is a leaf part like any other (written as part-N.eml).
 // - Entities nested deeper than kMaxDepth (multiparts and messages counted together) are read as text
 //   parts.
 //
@@ -61,9 +61,10 @@
 //   mime_header.h for the forms) is written under that name, whatever its disposition.
 // - A part without a name is written when its disposition is "attachment", and also when it is not
 //   text (image/*, application/*, ...: an inline picture without a name is still a file the user
-//   wants), under a name made from its type: "attachment-N" and an extension from a short table of
-//   common types (AttachmentName), ".bin" for the rest; N counts the parts named so within the input,
-//   from 1.
+//   wants; message/* other than a whole message, such as message/partial, a piece of a message
+//   split over several, or message/delivery-status, counts as text), under a name made from its type
+//   that the caller gives it: "part-N" and an extension from a short table of common types
+//   (AttachmentName), ".bin" for the rest, N counting such parts over the batch.
 // - A text part without a name that is not an attachment is the message's own text: it is not written
 //   but searched for members, once decoded. So are preambles, epilogues, multiparts read as text, and
 //   x-uuencode parts (whose "begin" line names the file).
@@ -86,12 +87,14 @@ enum class InputKind { Plain, Message, Mailbox };
 // What an input is, from its first bytes (as many as the caller has read, a block of at least 32 KiB or
 // the whole input): Mailbox when it begins with a "From " line, Message when it does not, and Plain
 // unless the leading header block (after that "From " line; up to the first empty line or the first line
-// that is neither a header field nor a continuation) has a MIME-Version or a Content-Type field. Looks
-// at no more than the header block in `start`.
+// that is neither a header field nor a continuation) has a MIME-Version or a Content-Type field. A
+// mailbox is also one when the header block of a later message that begins in `start` (at a "From "
+// line after an empty line) has such a field: its first messages may be plain ones.
 InputKind ClassifyInput(std::string_view start);
 
-// The name a part without one is written under: "attachment-N" and the extension of its media type
-// (lower case "type/subtype"), ".bin" for a type the table does not list.
+// The name a part without one is written under: "part-N" and the extension of its media type (lower
+// case "type/subtype"), ".bin" for a type the table does not list. Short, so that an 8.3 name keeps
+// the number whole (up to N = 999).
 std::string AttachmentName(std::string_view mediaType, std::size_t number);
 
 struct MimePart {
@@ -108,7 +111,8 @@ struct MimePart {
     std::string disposition;
     // The name its header gives, decoded; nullopt when it gives none.
     std::optional<std::string> headerName;
-    // The name to write it under (the header's, or AttachmentName), when `written`.
+    // The name its header gives, when it is written under it; empty for a part written without a name
+    // (AttachmentName) and for a part that is not written.
     std::string fileName;
     bool written = false;
     bool searched = false;
@@ -205,7 +209,6 @@ private:
     MimePart m_ended;
     std::size_t m_partNumber = 0;
     std::size_t m_message = 0;
-    std::size_t m_namedByType = 0;
     bool m_deepReported = false;
     // The line fed last had no LF: the next piece continues it, as a line of this kind.
     bool m_midLine = false;

@@ -161,6 +161,10 @@ std::string LongFileName(std::string_view name) {
     return base + extension;
 }
 
+std::string FileNameFor(std::string_view name, bool longNames) {
+    return longNames ? LongFileName(name) : MakeDosName(name.substr(0, kMaxNamePart));
+}
+
 std::string NumberedName(std::string_view fileName, int number, bool longName) {
     const std::string tag = "~" + std::to_string(number);
     const std::size_t dot = ExtensionStart(fileName);

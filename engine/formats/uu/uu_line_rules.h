@@ -83,6 +83,11 @@ std::string LongMemberFileName(std::string_view line);
 // UTF-8 name keeps its letters.
 std::string LongFileName(std::string_view name);
 
+// The file name for a member name that its format gives whole, spaces included (a MIME part's file
+// name, a yEnc `name=`): as for a name taken from a `begin` line, MakeDosName of its first 99
+// characters, or with `longNames` LongFileName of all of it.
+std::string FileNameFor(std::string_view name, bool longNames);
+
 // The `number`-th other name for a member file name that is taken: "~N" put before its extension (from
 // its last dot). A long name keeps its base whole (unless base, "~N" and extension would exceed
 // kMaxLongName bytes); an 8.3 name has its base cut so that base and "~N" stay within 8 characters:

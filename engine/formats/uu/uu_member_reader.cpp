@@ -37,9 +37,10 @@ ReadStop UuMemberReader::Read(TFileBuffer& input, TFileBuffer* output, std::int6
             if (input.EndOfFile) {
                 return ReadStop::InputEnd;
             }
-            // A standard line is never a marker, and in a skipped block nothing is decoded.
+            // A standard line is never a marker, and in a skipped block nothing is decoded; until the
+            // member's first data line has told its alphabet, every line is the line rules' to judge.
             if (m_standardLines != nullptr && output != nullptr && !m_skipping &&
-                TakeStandardLines(input, *output, until)) {
+                m_alphabet == MemberAlphabet::kUu && TakeStandardLines(input, *output, until)) {
                 continue;
             }
             line = input.ReadLine();
@@ -50,16 +51,34 @@ ReadStop UuMemberReader::Read(TFileBuffer& input, TFileBuffer* output, std::int6
             }
         }
 
-        // Every marker starts with a lower-case letter and no data line holds one, so a data line is let
-        // through at its first character.
+        if (m_alphabet != MemberAlphabet::kUu) {
+            // A skipped line, and a line that acts as a skip marker, is no data of the member's own.
+            if (m_alphabet == MemberAlphabet::kNeither && !m_skipping && !line.starts_with("END") &&
+                !line.starts_with("BEGIN")) {
+                m_alphabet = AlphabetOfFirstLine(line);
+            }
+            if (m_alphabet == MemberAlphabet::kXx) {
+                if (const DataLine data = ParseXxDataLine(line); data.count > 0) {
+                    if (!m_skipping && output != nullptr) {
+                        output->WriteData(DecodeXxLine(data.payload, data.count).view());
+                    }
+                    continue;
+                }
+            }
+        }
+
+        // Every marker starts with a lower-case letter or "=" and no data line holds a lower-case
+        // letter, so a data line is let through at its first character.
         const char first = line.empty() ? '\0' : line.front();
-        if (first >= 'a' && first <= 'z') {
+        if ((first >= 'a' && first <= 'z') || first == '=') {
             // A split-part header ("section ") is neither marker nor data.
             if (const MemberKind kind = BeginMarker(line); kind != MemberKind::None) {
                 m_skipping = false;
+                m_alphabet = MemberAlphabet::kUu;
                 return NewMember(line, kind);
             }
             if (line == "end") {
+                m_alphabet = MemberAlphabet::kUu;
                 return ReadStop::MemberEnd;
             }
         }
@@ -71,7 +90,7 @@ ReadStop UuMemberReader::Read(TFileBuffer& input, TFileBuffer* output, std::int6
         if (first == 'B' && line.starts_with("BEGIN")) {
             m_skipping = false;
         }
-        if (m_skipping) {
+        if (m_skipping || m_alphabet == MemberAlphabet::kXx) {
             continue;
         }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""Writes the MIME fixtures of tests/engine/mime_parser_test.cpp: messages and a mailbox made with Python's
-email package (and, for the forms and faults it never writes, by hand), each with a manifest FIXTURE.expected
-of what the parts must decode to. Run it from anywhere; it rewrites every fixture in this directory.
+"""Writes the MIME fixtures of tests/engine/mime_parser_test.cpp and tests/engine/mail_decode_test.cpp:
+messages and mailboxes made with Python's email package (and, for the forms and faults it never writes, by
+hand), each with a manifest FIXTURE.expected of what the parts must decode to, and for those whose text holds
+members of its own, FIXTURE.members: each such member's name and bytes, one "member HEXNAME HEXDATA" a line,
+in the order they come. Run it from anywhere; it rewrites every fixture in this directory.
 
 Manifest lines, in the order the parts end:
     written HEXNAME HEXDATA   a part that becomes a file: its name and its decoded bytes
@@ -11,11 +13,15 @@ Manifest lines, in the order the parts end:
 The expected bytes come from what was put into the message; Python's own parser (policy.default) is held to
 agree with them, so the manifest is what two independent readers make of the same input."""
 import base64
+import binascii
 import email
 import email.policy
 import os
 import random
+import zlib
 from email.message import EmailMessage
+
+import sabyenc3
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 rand = random.Random(20240615)
@@ -82,16 +88,72 @@ def expect_parsed(raw, manifest, names=None):
             manifest.written(name, data)
         elif part.get_content_disposition() == "attachment" or part.get_content_maintype() != "text":
             manifest.named += 1
-            manifest.written(f"attachment-{manifest.named}{EXTENSIONS.get(ctype, '.bin')}", data)
+            manifest.written(f"part-{manifest.named}{EXTENSIONS.get(ctype, '.bin')}", data)
         else:
             manifest.searched(data)
 
 
-def write(name, raw, manifest):
+def write(name, raw, manifest, members=None):
     with open(os.path.join(HERE, name), "wb") as f:
         f.write(raw)
     with open(os.path.join(HERE, name + ".expected"), "w") as f:
         f.write(manifest.text())
+    if members:
+        with open(os.path.join(HERE, name + ".members"), "w") as f:
+            f.write("".join(f"member {member.encode().hex()} {data.hex()}\n" for member, data in members))
+
+
+def uu_member(name, data):
+    """A member as GNU uuencode writes one."""
+    lines = [binascii.b2a_uu(data[at:at + 45], backtick=True).decode() for at in range(0, len(data), 45)]
+    return f"begin 644 {name}\n" + "".join(lines) + "`\nend\n"
+
+
+def base64_member(name, data):
+    """A member as `uuencode -m` writes one."""
+    return f"begin-base64 644 {name}\n" + base64.encodebytes(data).decode() + "====\n"
+
+
+XX_ALPHABET = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+
+
+def xx_member(name, data):
+    """A member as xxencode writes one: the UU shape over the XX alphabet."""
+    lines = []
+    for at in range(0, len(data), 45):
+        chunk = data[at:at + 45]
+        padded = chunk + b"\0\0"
+        line = XX_ALPHABET[len(chunk)]
+        for group in range(0, len(chunk), 3):
+            value = int.from_bytes(padded[group:group + 3], "big")
+            line += "".join(XX_ALPHABET[value >> shift & 63] for shift in (18, 12, 6, 0))
+        lines.append(line + "\n")
+    return f"begin 644 {name}\n" + "".join(lines) + "+\nend\n"
+
+
+def yenc_member(name, data, part=None):
+    """A yEnc member encoded by python3-sabyenc, as text (each byte a character): a whole file, or part
+    (number, total, start, end) of `data`, the bytes [start, end)."""
+    if part is None:
+        body, crc = data, zlib.crc32(data)
+        head = f"=ybegin line=128 size={len(data)} name={name}\n"
+        tail = f"=yend size={len(data)} crc32={crc:08x}\n"
+    else:
+        number, total, start, end = part
+        body = data[start:end]
+        head = (f"=ybegin part={number} total={total} line=128 size={len(data)} name={name}\n"
+                f"=ypart begin={start + 1} end={end}\n")
+        tail = (f"=yend size={len(body)} part={number} pcrc32={zlib.crc32(body):08x} "
+                f"crc32={zlib.crc32(data):08x}\n")
+    encoded, _ = sabyenc3.encode(body)
+    # The encoder ends lines with CR LF; mail carries them as its own line ends.
+    return head + encoded.replace(b"\r\n", b"\n").decode("latin-1") + "\n" + tail
+
+
+def text_part(text, cte, charset="utf-8"):
+    part = EmailMessage()
+    part.set_content(text, cte=cte, charset=charset)
+    return part
 
 
 def check_attachments(raw, expected):
@@ -179,7 +241,7 @@ def encodings():
     # Python keeps the blanks at the end of a quoted-printable line, which RFC 2045 says to drop: its
     # reading of qp.txt is not the one to hold to.
     check_attachments(raw, {"b64.bin": bits, "seven.txt": b"seven bit\ntext\n", "eight.bin": bytes(range(128, 256))})
-    write("encodings.eml", raw, manifest)
+    write("encodings.eml", raw, manifest, [("uu.bin", b"hello uuencoded world")])
 
 
 def crlf():
@@ -311,7 +373,7 @@ def mailbox():
             manifest.searched(f"see attachment {number}\n".encode())
             manifest.written(f"m{number}.bin", data)
         out += b"From sender@example.org Mon Jan  1 00:00:00 2024\n" + mbox_quote(raw) + b"\n"
-    write("mailbox.mbox", out, manifest)
+    write("mailbox.mbox", out, manifest, [("old.txt", b"abc")])
 
 
 def truncated():
@@ -400,6 +462,59 @@ def deep():
     write("deep.eml", raw.encode(), manifest)
 
 
+def members():
+    """The text of a message holding members of every kind, in every transfer encoding a text part comes
+    in: a base64 member in the preamble, a uuencoded one in a 7bit part and one in a quoted-printable part
+    (whose "=" become "=3D"), an XX member in a base64 part, a yEnc member in an 8bit part."""
+    data = [payload(size) for size in (300, 500, 700, 900, 1100)]
+    message = EmailMessage()
+    message["Subject"] = "members in the text"
+    message.make_mixed()
+    message.preamble = "the preamble\n" + base64_member("pre.bin", data[0])
+    message.attach(text_part("seven bit\n" + uu_member("seven.bin", data[1]), "7bit"))
+    message.attach(text_part("quoted\n" + uu_member("quoted.bin", data[2]), "quoted-printable"))
+    message.attach(text_part("base64\n" + xx_member("xx.bin", data[3]), "base64"))
+    message.attach(text_part("eight bit\n" + yenc_member("y enc.bin", data[4]), "8bit", "iso-8859-1"))
+    fix_boundaries(message, "=_t")
+    raw = message.as_bytes(policy=email.policy.default)
+    assert b"=3D" in raw
+    manifest = Manifest()
+    expect_parsed(raw, manifest)
+    found = [("pre.bin", data[0]), ("seven.bin", data[1]), ("quoted.bin", data[2]), ("xx.bin", data[3]),
+             ("y enc.bin", data[4])]
+    write("members.eml", raw, manifest, found)
+
+
+def split():
+    """A mailbox of news articles with MIME headers: a uuencoded file split over three of them (the member
+    goes on from one message's text into the next), and a yEnc file in three parts, one an article."""
+    uu_data = payload(4000)
+    lines = uu_member("split.bin", uu_data).split("\n")
+    thirds = [lines[:30], lines[30:60], lines[60:]]
+    y_data = payload(9000)
+    cuts = [0, 3000, 6000, 9000]
+    out = b""
+    manifest = Manifest()
+    for number, piece in enumerate(thirds, 1):
+        article = EmailMessage()
+        article["Newsgroups"] = "alt.binaries.test"
+        article["Subject"] = f"split.bin ({number}/3)"
+        article.set_content("\n".join(piece) + "\n", cte="7bit")
+        raw = article.as_bytes(policy=email.policy.default)
+        out += b"From poster@example.org Mon Jan  1 00:00:00 2024\n" + mbox_quote(raw) + b"\n"
+        expect_parsed(raw, manifest)
+    for number in range(1, 4):
+        article = EmailMessage()
+        article["Newsgroups"] = "alt.binaries.test"
+        article["Subject"] = f"yEnc part {number}"
+        article.set_content(yenc_member("parts.bin", y_data, (number, 3, cuts[number - 1], cuts[number])), cte="8bit",
+                            charset="iso-8859-1")
+        raw = article.as_bytes(policy=email.policy.default)
+        out += b"From poster@example.org Mon Jan  1 00:00:00 2024\n" + mbox_quote(raw) + b"\n"
+        expect_parsed(raw, manifest)
+    write("split.mbox", out, manifest, [("split.bin", uu_data), ("parts.bin", y_data)])
+
+
 if __name__ == "__main__":
     nested()
     encodings()
@@ -411,3 +526,5 @@ if __name__ == "__main__":
     mutated()
     digest()
     deep()
+    members()
+    split()
