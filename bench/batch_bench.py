@@ -23,6 +23,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -80,10 +81,10 @@ def gnu_batch(batch, out, wrap=()):
     return run_console(["uudecode"] + batch.inputs, cwd=out, wrap=wrap)
 
 
-def floor_program(work):
-    """Builds (once) bench/batch_floor.c into the work directory; returns its path."""
-    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "batch_floor.c")
-    program = os.path.join(os.path.abspath(work), "batch-floor")
+def floor_program(work, name="batch_floor"):
+    """Builds (once) bench/NAME.c into the work directory; returns its path."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), name + ".c")
+    program = os.path.join(os.path.abspath(work), name.replace("_", "-"))
     if not os.path.exists(program) or os.path.getmtime(program) < os.path.getmtime(source):
         subprocess.run(["cc", "-O2", "-o", program, source], check=True)
     return program
@@ -120,38 +121,46 @@ def timed(runner, run):
     return seconds
 
 
-def console_case(runner, cli, count, pairs):
-    """quenbrix-cli against GNU uudecode on `count` inputs in one call. False when an output is wrong."""
+def console_case(runner, cli, count, pairs, summary=None, baseline=None):
+    """quenbrix-cli against GNU uudecode and the floor on `count` inputs in one call, and against the
+    program as it was before when `baseline` names it. False when an output is wrong."""
     batch = Batch(runner.work, count)
     print("\nconsole batch: %d inputs of one 4 KiB member each, %.1f MB of input, one call"
           % (count, batch.input_bytes / 1e6))
     batch.warm()
     quenbrix = lambda out, wrap: quenbrix_batch(cli, batch, out, wrap)  # noqa: E731
-    gnu = lambda out, wrap: gnu_batch(batch, out, wrap)  # noqa: E731
     program = floor_program(runner.work)
-    floor = lambda out, wrap: floor_batch(program, batch, out, wrap)  # noqa: E731
-    rss_q = checked(runner, batch, "quenbrix-cli", quenbrix)
-    rss_g = checked(runner, batch, "GNU uudecode", gnu)
-    if rss_q is None or rss_g is None:
-        return rss_q is not None
-    times_q, times_g, times_f, ratios_g, ratios_f = [], [], [], [], []
+    tools = [("GNU uudecode", lambda out, wrap: gnu_batch(batch, out, wrap)),
+             ("floor", lambda out, wrap: floor_batch(program, batch, out, wrap))]
+    if baseline:
+        tools.append(("quenbrix before", lambda out, wrap: quenbrix_batch(baseline, batch, out, wrap)))
+    rss = {"quenbrix-cli": checked(runner, batch, "quenbrix-cli", quenbrix)}
+    for name, run in tools:
+        if name != "floor":
+            rss[name] = checked(runner, batch, name, run)
+    if any(value is None for value in rss.values()):
+        return rss["quenbrix-cli"] is not None
+    times = {"quenbrix-cli": []}
+    times.update((name, []) for name, _ in tools)
     for _ in range(pairs):
-        a = timed(runner, quenbrix)
-        b = timed(runner, gnu)
-        c = timed(runner, floor)
-        times_q.append(a)
-        times_g.append(b)
-        times_f.append(c)
-        ratios_g.append(b / a)
-        ratios_f.append(c / a)
+        times["quenbrix-cli"].append(timed(runner, quenbrix))
+        for name, run in tools:
+            times[name].append(timed(runner, run))
+    ratio = {name: statistics.median(t / q for t, q in zip(times[name], times["quenbrix-cli"])) for name in times}
     print("  %-16s %10s %10s %14s %12s" % ("tool", "files/s", "median s", "quenbrix/tool", "peak RSS"))
-    for name, times, ratio, rss in (("quenbrix-cli", times_q, "", rss_q),
-                                    ("GNU uudecode", times_g, "%.2fx" % statistics.median(ratios_g), rss_g),
-                                    ("floor", times_f, "%.2fx" % statistics.median(ratios_f), None)):
-        median = statistics.median(times)
-        shown_rss = "%.1f MiB" % (rss / 1024) if rss is not None else "-"
-        print("  %-16s %10.0f %10.3f %14s %12s" % (name, count / median, median, ratio, shown_rss))
+    for name in times:
+        median = statistics.median(times[name])
+        shown_ratio = "%.2fx" % ratio[name] if name != "quenbrix-cli" else ""
+        shown_rss = "%.1f MiB" % (rss[name] / 1024) if rss.get(name) is not None else "-"
+        print("  %-16s %10.0f %10.3f %14s %12s" % (name, count / median, median, shown_ratio, shown_rss))
     print("  floor: only the system calls a file needs (open, read, close; create, write, close), no decoding")
+    if summary is not None:
+        before = None
+        if baseline:
+            before = statistics.median(f / b for f, b in zip(times["floor"], times["quenbrix before"]))
+        summary.add("%d x 4 KiB batch, fraction of the batch floor's speed" % count, before, ratio["floor"],
+                    "at least 0.9")
+        summary.rss["quenbrix-cli"] = max(summary.rss.get("quenbrix-cli", 0), rss["quenbrix-cli"] or 0)
     return True
 
 
@@ -183,8 +192,8 @@ class Window:
     """The desktop program copied into a directory of its own, where its settings file says where the
     members go."""
 
-    def __init__(self, program, work, xserver):
-        self.home = os.path.join(work, "window-bin")
+    def __init__(self, program, work, xserver, home="window-bin"):
+        self.home = os.path.join(work, home)
         os.makedirs(self.home, exist_ok=True)
         self.program = os.path.join(self.home, "quenbrix")
         shutil.copy2(program, self.program)
@@ -214,7 +223,15 @@ class Window:
             self.xdotool("windowfocus", "--sync", window[0])
             self.xdotool("key", "--clearmodifiers", "alt+x")
             pressed = time.perf_counter()
-            status = process.wait(timeout=WINDOW_TIMEOUT)
+            # A plain wait, which the end of the process wakes at once: wait(timeout=...) polls with
+            # sleeps that grow to 50 ms, so that a batch a little longer than the empty start was seen
+            # to end up to 50 ms late. A timer kills the program instead if it never ends.
+            watchdog = threading.Timer(WINDOW_TIMEOUT, process.kill)
+            watchdog.start()
+            try:
+                status = process.wait()
+            finally:
+                watchdog.cancel()
         finally:
             if process.poll() is None:
                 process.kill()
@@ -222,9 +239,27 @@ class Window:
         return time.perf_counter() - start, status, pressed - found
 
 
-def window_case(runner, cli, program, count, pairs):
-    """The window's batch time against quenbrix-cli's on the same `count` inputs. False when an output
-    is wrong."""
+def window_rounds(runner, window, cli, batch, pairs):
+    """`pairs` rounds of an empty start, a window batch and a console batch; the medians and the ratios."""
+    empty, full, batch_seconds, console, ratios = [], [], [], [], []
+    for _ in range(pairs):
+        out = runner.fresh_directory()
+        seconds, _, pressing = window.run([], out)
+        empty.append(seconds)
+        runner.discard_directory(out)
+        out = runner.fresh_directory()
+        full.append(window.run(batch.inputs, out)[0])
+        runner.discard_directory(out)
+        console.append(timed(runner, lambda out, wrap: quenbrix_batch(cli, batch, out, wrap)))
+        batch_seconds.append(full[-1] - empty[-1] + pressing)
+        ratios.append(batch_seconds[-1] / console[-1])
+    return empty, full, batch_seconds, console, ratios
+
+
+def window_case(runner, cli, program, count, pairs, summary=None, before=None):
+    """The window's batch time against quenbrix-cli's on the same `count` inputs; with `before` (the
+    desktop and the console program as they were), the same for them, round for round. False when an
+    output is wrong."""
     batch = Batch(runner.work, count)
     print("\nwindow batch: %d inputs of one 4 KiB member each on quenbrix's command line, under Xvfb"
           % count)
@@ -238,22 +273,20 @@ def window_case(runner, cli, program, count, pairs):
         if wrong:
             print("  quenbrix: WRONG (%s)" % wrong)
             return False
-        empty, full, batch_seconds, console, ratios = [], [], [], [], []
-        for _ in range(pairs):
-            out = runner.fresh_directory()
-            seconds, _, pressing = window.run([], out)
-            empty.append(seconds)
-            runner.discard_directory(out)
-            out = runner.fresh_directory()
-            full.append(window.run(batch.inputs, out)[0])
-            runner.discard_directory(out)
-            console.append(timed(runner, lambda out, wrap: quenbrix_batch(cli, batch, out, wrap)))
-            batch_seconds.append(full[-1] - empty[-1] + pressing)
-            ratios.append(batch_seconds[-1] / console[-1])
+        old = Window(before[0], runner.work, xserver, "window-bin-before") if before else None
+        empty, full, batch_seconds, console, ratios = window_rounds(runner, window, cli, batch, pairs)
+        old_ratios = window_rounds(runner, old, before[1], batch, pairs)[4] if old else None
     print("  empty start and close %.3f s; with the batch %.3f s" % (statistics.median(empty),
                                                                      statistics.median(full)))
     print("  window batch %.3f s (%.2f ms a file), quenbrix-cli %.3f s (%.2f ms a file)" % (
         statistics.median(batch_seconds), statistics.median(batch_seconds) / count * 1e3,
         statistics.median(console), statistics.median(console) / count * 1e3))
     print("  window time / console time: %.2fx (median of %d rounds)" % (statistics.median(ratios), pairs))
+    print("  window batches, every round (s): " + " ".join("%.3f" % s for s in batch_seconds))
+    if old_ratios:
+        print("  before: window time / console time %.2fx" % statistics.median(old_ratios))
+    if summary is not None:
+        summary.add("window batch of %d files against the console (x)" % count,
+                    statistics.median(old_ratios) if old_ratios else None, statistics.median(ratios),
+                    "at most 1.5")
     return True

@@ -70,40 +70,47 @@ def make_yenc(work, mib):
 
 def attachment_tools(tool, cli):
     return [
-        tool("quenbrix-cli", lambda src, out: [cli, "-o", os.path.dirname(out), src]),
-        tool("ripmime", lambda src, out: ["ripmime", "-i", src, "-d", os.path.dirname(out)]),
-        tool("munpack", lambda src, out: ["munpack", "-q", "-C", os.path.dirname(out), os.path.abspath(src)]),
+        tool("quenbrix-cli", lambda src, out, payload=None: [cli, "-o", os.path.dirname(out), src]),
+        tool("ripmime", lambda src, out, payload=None: ["ripmime", "-i", src, "-d", os.path.dirname(out)]),
+        tool("munpack", lambda src, out, payload=None: ["munpack", "-q", "-C", os.path.dirname(out), os.path.abspath(src)]),
     ]
 
 
 def yenc_tools(tool, cli):
     return [
-        tool("quenbrix-cli", lambda src, out: [cli, "-o", os.path.dirname(out), src]),
-        tool("uudeview", lambda src, out: ["uudeview", "-i", "-q", "-p", os.path.dirname(out) + "/", src]),
-        tool("sabyenc script", lambda src, out: ["/usr/bin/python3", os.path.join(HERE, "sabyenc_decode.py"),
+        tool("quenbrix-cli", lambda src, out, payload=None: [cli, "-o", os.path.dirname(out), src]),
+        tool("uudeview", lambda src, out, payload=None: ["uudeview", "-i", "-q", "-p", os.path.dirname(out) + "/", src]),
+        tool("sabyenc script", lambda src, out, payload=None: ["/usr/bin/python3", os.path.join(HERE, "sabyenc_decode.py"),
                                                  src, out]),
     ]
 
 
-def run_cases(bench, runner, cli, work, attachment_mib, yenc_mib, pairs):
-    """Runs the cases asked for with bench.py's runner; False when quenbrix-cli's output was wrong."""
+def run_cases(bench, runner, cli, work, attachment_mib, yenc_mib, pairs, targets=None):
+    """Runs the cases asked for with bench.py's runner, the single-file floor among the tools; False when
+    quenbrix-cli's output was wrong. With `targets` (bench.py's summary), each case's fraction of the
+    floor's speed goes into it."""
     ok = True
     cases = []
     if attachment_mib:
         src, payload = make_attachment(work, attachment_mib)
         cases.append(("one message, a %d MiB base64 attachment" % attachment_mib, src, payload,
-                      attachment_tools(bench.Tool, cli)))
+                      attachment_tools(bench.Tool, cli) + [bench.floor_tool(work)]))
     if yenc_mib:
         src, payload = make_yenc(work, yenc_mib)
-        cases.append(("yEnc post, %d MiB payload" % yenc_mib, src, payload, yenc_tools(bench.Tool, cli)))
+        cases.append(("yEnc post, %d MiB payload" % yenc_mib, src, payload,
+                      yenc_tools(bench.Tool, cli) + [bench.floor_tool(work)]))
     for label, src, payload, tools in cases:
         # A peer that is not installed (the smoke run installs nothing) is left out, and said so.
-        missing = [t.name for t in tools[1:] if shutil.which(t.command(src, src)[0]) is None]
+        missing = [t.name for t in tools[1:] if shutil.which(t.command(src, src, payload)[0]) is None]
         tools = [t for t in tools if t.name not in missing]
         if missing:
             print("\n%s: %s not installed, left out" % (label, ", ".join(missing)))
         size, results = bench.bench_input(runner, tools, src, payload, pairs)
         bench.report(label, size, results)
+        if targets is not None:
+            targets.note_rss(results)
+            targets.add_ratio(label + ", fraction of the single-file floor's speed", results, bench.FLOOR,
+                              "at least 0.7")
         ok &= results["quenbrix-cli"]["correct"]
     return ok
 

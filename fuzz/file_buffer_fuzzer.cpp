@@ -32,6 +32,8 @@
 namespace quenbrix::fuzz {
 namespace {
 
+using test::MemoryFileSystem;
+
 struct Result {
     std::string line;
     std::int64_t consumed;  // BufFilePos + BufPos - 1 after the call
@@ -178,11 +180,13 @@ void FuzzWrite(InputReader& input, bool raw) {
     std::string expected;
     std::vector<std::size_t> blocks;
     std::size_t waiting = 0;
+    std::int64_t flushed = 0;
     const std::size_t extra = raw ? 0 : 2;
     for (int r = 0; r < repeats; ++r) {
         for (std::string_view piece : pieces) {
-            if (waiting + piece.size() + extra > kWriteBlockSize) {
+            if (waiting + piece.size() + extra > TFileBuffer::BlockLimit(flushed)) {
                 blocks.push_back(waiting);
+                flushed += static_cast<std::int64_t>(waiting);
                 waiting = 0;
             }
             if (!piece.empty()) {

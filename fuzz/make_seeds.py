@@ -341,6 +341,72 @@ write("mime_parser", "names", bytes([4]) + b"Content-Type: multipart/mixed; boun
         b"attachment; filename*=UTF-8''ctl%01%1B%00.txt", b"attachment; filename=\"=?UTF-8?Q?two_?= =?UTF-8?Q?w?=\"",
         b"attachment", b"inline; filename=" + b"n" * 10000]) + b"--n--\n")
 
+# UU member reader: step, output block, bytes short of full, pass-over flag; then the input, each 0x01
+# a standard line. A random generator of its own, so that the seeds above stay as they are.
+uu_rand = random.Random(20261225)
+
+
+def standard_line(eol):
+    return b"M" + bytes(uu_rand.randrange(32, 97) for _ in range(60)) + eol
+
+
+def odd_line():
+    line = bytearray(standard_line(b""))
+    kind = uu_rand.randrange(6)
+    if kind == 0:
+        line[uu_rand.randrange(1, 61)] = uu_rand.choice(b"az\x7f\x80\t")
+    elif kind == 1:
+        line[0] = uu_rand.choice(b"LN` ")
+    elif kind == 2:
+        del line[uu_rand.randrange(61):]
+    elif kind == 3:
+        line += b"M" * uu_rand.randrange(1, 200)
+    elif kind == 4:
+        return bytes(line) + uu_rand.choice([b"\n\n", b"\r\r\n", b"\r", b"\r\n\r\n"])
+    else:
+        return uu_rand.choice([b"end\n", b"END\n", b"BEGIN\n", b"begin 644 x\n"])
+    return bytes(line) + b"\n"
+
+
+member = b"begin 644 a\n" + b"\x01" * 600 + b"`\nend\n"
+write("uu_member_reader", "runs", bytes([0, 0, 0, 0]) + member)
+write("uu_member_reader", "progress-steps", bytes([2, 0, 0, 0]) + member)
+write("uu_member_reader", "output-nearly-full", bytes([0, 1, 100, 0]) + member)
+crlf = b"x" * 37 + b"\n" + b"".join(standard_line(b"\r\n") for _ in range(560))
+write("uu_member_reader", "crlf-across-block-end", bytes([0, 0, 0, 0]) + crlf)
+mixed = b"".join(b"\x01" * uu_rand.randrange(1, 40) + odd_line() for _ in range(60))
+write("uu_member_reader", "odd-lines", bytes([5, 2, 7, 0]) + mixed)
+skipped = b"begin 644 a\n" + b"\x01" * 100 + b"END\n" + b"\x01" * 300 + b"BEGIN\n" + b"\x01" * 100 + b"end\n"
+write("uu_member_reader", "skipped-block", bytes([3, 0, 0, 1]) + skipped + b"begin 644 b\n" + b"\x01" * 50)
+
+# Base64 stream: runs of whole lines of data (member and MIME widths) with the lines that must leave
+# them to the rules between: a line of data that begins like a stop ("begin..."), padding, a bad
+# character, a blank, a line of another length, CR LF and a lone CR.
+b64_rand = random.Random(20261226)
+
+
+def b64_line(width, eol):
+    return binascii.b2a_base64(bytes(b64_rand.getrandbits(8) for _ in range(width // 4 * 3)), newline=False) + eol
+
+
+runs = b""
+for n in range(400):
+    kind = b64_rand.randrange(12)
+    if kind == 0:
+        runs += b"begin" + b64_line(60, b"\n")[5:]
+    elif kind == 1:
+        runs += b64_line(60, b"")[:-4] + b"Zg==\n"
+    elif kind == 2:
+        runs += b64_line(60, b"")[:30] + b"!" + b64_line(60, b"\n")[31:]
+    elif kind == 3:
+        runs += b64_rand.choice([b"\n", b" \n", b"\r", b"\r\n\r\n"])
+    elif kind == 4:
+        runs += b64_line(b64_rand.choice([32, 36, 44, 248, 252, 256]), b"\n")
+    else:
+        runs += b64_line(60, b64_rand.choice([b"\n", b"\r\n"]))
+write("base64_stream", "line-runs-member", bytes([1 | 2 | 6 << 3]) + runs)
+write("base64_stream", "line-runs-mime", bytes([0 | 2 | 5 << 3 | 1 << 6]) + runs.replace(b"\n", b"\r\n"))
+
 # Decode run over mail and news: a message with parts of every transfer encoding and a nested message, a
 # mailbox (in a stream too), a message cut short, a mutated boundary, nesting past the limit, hostile names
 # in every place a name comes from; yEnc posts (whole, in parts, a failed check) and XX members.

@@ -29,6 +29,14 @@ std::thread WithoutSignals(Body body) {
     return thread;
 }
 
+std::unique_ptr<std::unique_ptr<char[]>[]> MakeSlots(std::size_t slots, std::size_t size) {
+    auto buffers = std::make_unique<std::unique_ptr<char[]>[]>(slots);
+    for (std::size_t i = 0; i < slots; ++i) {
+        buffers[i] = std::make_unique_for_overwrite<char[]>(size);
+    }
+    return buffers;
+}
+
 }  // namespace
 
 bool WriteAll(FileSystem& files, int fd, const char* data, std::size_t size) {
@@ -46,7 +54,7 @@ BlockWriter::BlockWriter(FileSystem& files, std::size_t maxBlock, std::size_t sl
     : m_files(files),
       m_maxBlock(maxBlock),
       m_slots(slots),
-      m_data(std::make_unique_for_overwrite<char[]>(slots * maxBlock)),
+      m_data(MakeSlots(slots, maxBlock)),
       m_blocks(std::make_unique<Block[]>(slots)),
       m_thread(WithoutSignals([this] { Run(); })) {}
 
@@ -59,7 +67,7 @@ BlockWriter::~BlockWriter() {
     m_thread.join();
 }
 
-bool BlockWriter::Submit(int fd, const char* data, std::size_t size) {
+bool BlockWriter::Submit(int fd, std::unique_ptr<char[]>& block, std::size_t size) {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_failed && m_tail - m_head == m_slots) {
         WriteOrWait(lock);
@@ -69,9 +77,8 @@ bool BlockWriter::Submit(int fd, const char* data, std::size_t size) {
         m_reportedError = m_error;
         return false;
     }
-    // The slot at m_tail is not the one being written (the queue is not full), so it can be filled
-    // while another is written.
-    std::memcpy(Slot(m_tail), data, size);
+    // The slot at m_tail is not the one being written (the queue is not full), so its buffer is free.
+    Slot(m_tail).swap(block);
     m_blocks[m_tail % m_slots] = Block{fd, size};
     ++m_tail;
     // Wake an idle helper once two blocks wait: it then writes more than one per wake-up, and starts
@@ -110,7 +117,7 @@ void BlockWriter::WriteOrWait(std::unique_lock<std::mutex>& lock) {
 void BlockWriter::WriteHead(std::unique_lock<std::mutex>& lock) {
     m_writing = true;
     const Block block = m_blocks[m_head % m_slots];
-    const char* data = Slot(m_head);
+    const char* data = Slot(m_head).get();
     lock.unlock();
     const bool ok = WriteAll(m_files, block.fd, data, block.size);
     const int error = errno;

@@ -1,8 +1,9 @@
 // Writes blocks to a file on a helper thread, in the order given, so that the caller can fill the next
 // blocks while earlier ones go out. When the caller would have to wait for a helper that has not
-// started on the oldest block, it writes that block itself. Keeps a copy of each block until it is written;
-// the caller's buffer is free as soon as Submit returns. After a failed write nothing more is written: the
-// blocks still queued are dropped, so the file keeps a clean prefix, and the failure is handed back once.
+// started on the oldest block, it writes that block itself. A block is handed over whole: Submit takes
+// the caller's buffer and gives it a free one in its place, so no block is copied. After a failed write
+// nothing more is written: the blocks still queued are dropped, so the file keeps a clean prefix, and the
+// failure is handed back once.
 #pragma once
 
 #include <condition_variable>
@@ -30,9 +31,11 @@ public:
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
 
-    // Queues `size` (at most maxBlock) bytes of `data` for writing to `fd`. Returns false, and queues
-    // nothing, when a block submitted earlier failed to be written; that failure is then reported.
-    bool Submit(int fd, const char* data, std::size_t size);
+    // Queues the first `size` bytes of `block` (a buffer of maxBlock bytes) for writing to `fd`, and puts
+    // a free buffer of maxBlock bytes, holding whatever it held, into `block`. Returns false, and queues
+    // nothing (`block` stays as it was), when a block submitted earlier failed to be written; that
+    // failure is then reported.
+    bool Submit(int fd, std::unique_ptr<char[]>& block, std::size_t size);
 
     // Waits until every queued block is written or dropped; false when a write failed since the last
     // report. Afterwards the writer is ready for another file.
@@ -52,12 +55,12 @@ private:
     void WriteHead(std::unique_lock<std::mutex>& lock);
     // For the caller: writes the oldest block itself when the helper is not at it, else waits for it.
     void WriteOrWait(std::unique_lock<std::mutex>& lock);
-    char* Slot(std::size_t index) { return m_data.get() + index % m_slots * m_maxBlock; }
+    std::unique_ptr<char[]>& Slot(std::size_t index) { return m_data[index % m_slots]; }
 
     FileSystem& m_files;
     const std::size_t m_maxBlock;
     const std::size_t m_slots;
-    std::unique_ptr<char[]> m_data;  // m_slots slots of m_maxBlock bytes, not cleared
+    std::unique_ptr<std::unique_ptr<char[]>[]> m_data;  // m_slots buffers of m_maxBlock bytes, not cleared
     std::unique_ptr<Block[]> m_blocks;
     // Blocks [m_head, m_tail) are queued; m_head is the one being written.
     std::size_t m_head = 0;

@@ -16,8 +16,9 @@ namespace {
 constexpr std::size_t kLeastReadRoom = 2 * BlockSize + 1;
 
 // Blocks that may wait for the writing helper: enough to keep it busy while the next ones are decoded,
-// few enough that memory stays small.
-constexpr std::size_t kWriteBehindSlots = 4;
+// few enough that memory stays small. With blocks of 1 MiB, one slot made the caller wait for the helper
+// (half again the time) and a third gained nothing measurable.
+constexpr std::size_t kWriteBehindSlots = 2;
 
 }  // namespace
 
@@ -73,7 +74,7 @@ void TFileBuffer::SetMode(FileAccess access, FileContent content) {
     ResetBuffer();
     m_held = 0;
     if (!ReadMode) {
-        // A small file never needs more; a larger one grows the block to kWriteBlockSize (GrowBlock).
+        // A small file never needs more; a larger one grows the block to BlockLimit (GrowBlock).
         Reserve(BlockSize);
     }
 }
@@ -104,8 +105,9 @@ void TFileBuffer::Reserve(std::size_t capacity) {
 }
 
 bool TFileBuffer::GrowBlock(std::size_t need) {
-    if (m_capacity < kWriteBlockSize) {
-        Reserve(std::min(kWriteBlockSize, std::max(2 * m_capacity, need)));
+    const std::size_t most = BlockLimit(m_bytesWritten);
+    if (m_capacity < most) {
+        Reserve(std::min(most, std::max(2 * m_capacity, need)));
     }
     return need <= m_capacity;
 }
@@ -361,14 +363,16 @@ void TFileBuffer::FlushBuffer() {
         // The last block of a file goes out here, as the close would wait for the helper anyway; so
         // does the file's first MiB, since below that starting the helper and handing it the blocks
         // costs more than writing them here (a batch of small files never starts it).
-        const bool behind = WriteBehind && !m_closing && BufCount > 0 &&
+        // The block is handed to the helper whole, so it must be of the helper's size (it always is by
+        // then: beyond the file's first MiB a block goes out only once it has grown to kWriteBlockSize).
+        const bool behind = WriteBehind && !m_closing && BufCount > 0 && m_capacity == kWriteBlockSize &&
                             m_bytesWritten >= static_cast<std::int64_t>(kBytesBeforeWriteBehind);
         m_bytesWritten += static_cast<std::int64_t>(BufCount);
         if (behind) {
             if (!m_writer) {
                 m_writer = std::make_unique<BlockWriter>(m_files, kWriteBlockSize, kWriteBehindSlots);
             }
-            if (!m_writer->Submit(DataFile, m_data.get(), BufCount)) {
+            if (!m_writer->Submit(DataFile, m_data, BufCount)) {
                 WriteFailed(m_writer->FailureError());  // an earlier block of this file
             }
         } else if (m_writer && !m_writer->Wait()) {

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,8 +52,13 @@ inline constexpr std::size_t kMaxLineLength = 255;
 inline constexpr std::size_t kMaxRawChunk = 254;
 // Bytes a file is read in at a time (a smaller file in one read of its size).
 inline constexpr std::size_t kReadSize = std::size_t{256} << 10;
-// Bytes a written file's block holds before it goes out.
-inline constexpr std::size_t kWriteBlockSize = std::size_t{256} << 10;
+// Bytes a written file's block holds before it goes out: kFirstWriteBlockSize while the file's first
+// MiB is written (TFileBuffer::kBytesBeforeWriteBehind), kWriteBlockSize after it. Measured against
+// 256 KiB on big files: writes of 1 MiB take a quarter of the system calls and a third less system time,
+// which is most of such a file's time; but a block of 1 MiB from the start made a file of 1 MiB fault
+// in twice its memory as the block grew, a third more processor time than blocks of 256 KiB.
+inline constexpr std::size_t kFirstWriteBlockSize = std::size_t{256} << 10;
+inline constexpr std::size_t kWriteBlockSize = std::size_t{1} << 20;
 
 // The message for a file that could not be opened, as OpenFile shows it: "Error Preparing NAME for
 // Read." (or "... for Write."), then the system's reason for the errno value `error`.
@@ -131,6 +137,14 @@ public:
     // as Peek gave). The bytes stay valid until the next call that reads.
     std::string_view Peek();
     void Skip(std::size_t count) { BufPos = static_cast<std::uint32_t>(BufPos + count); }
+    // Read mode: what Peek would give, but without reading: empty when the current logical block is
+    // used up (or none was read yet), which the next ReadLine or Peek then reads. For a reader that takes
+    // a run of lines out of the block at hand; Skip consumes them.
+    std::string_view BlockLeft() const {
+        return BufPos == 0 || BufPos > BufCount
+                   ? std::string_view()
+                   : std::string_view(Block() + BufPos - 1, BufCount - (BufPos - 1));
+    }
     // The next line as it stands (see RawLine), consumed with its line end. An empty line without an
     // end and not continued means the end of the input.
     RawLine ReadRawLine();
@@ -165,6 +179,11 @@ public:
         return count <= m_capacity - BufCount ? m_data.get() + BufCount : MakeRoom(count);
     }
     void Wrote(std::size_t used) { BufCount += used; }
+    // Write mode: the room left in the block as it stands, neither grown nor flushed; Wrote appends what
+    // was put there. For a decoder that fills the block in place while its bytes fit and hands the piece
+    // that does not fit to WriteData, so that the block grows and goes out where WriteData alone would
+    // have made it.
+    std::span<char> RoomLeft() { return {m_data.get() + BufCount, m_capacity - BufCount}; }
 
     // Writes the waiting bytes at the file's position; shows "Error Writing Block to File" when they
     // do not all reach the file. After such a failure nothing more is written to this file until it is
@@ -177,6 +196,12 @@ public:
     void FlushBuffer();
     // What WriteBehind still writes at once of each file.
     static constexpr std::size_t kBytesBeforeWriteBehind = std::size_t{1} << 20;
+    // The most a file's block holds once `flushed` bytes of it have gone out (an object that held a
+    // larger block for an earlier file keeps it).
+    static constexpr std::size_t BlockLimit(std::int64_t flushed) {
+        return flushed < static_cast<std::int64_t>(kBytesBeforeWriteBehind) ? kFirstWriteBlockSize
+                                                                            : kWriteBlockSize;
+    }
 
     // Size of the open file in bytes, -1 for a stream whose size is not known; the read position does
     // not move. Open file only (throws std::logic_error otherwise).
@@ -233,7 +258,7 @@ private:
     std::string_view ReadLineFilling();
     // WriteData of a piece that does not fit (or of text): flushes as it goes.
     void WriteDataFlushing(std::string_view text);
-    // Write mode: grows the block towards kWriteBlockSize so that it holds `need` bytes; false when it
+    // Write mode: grows the block towards BlockLimit so that it holds `need` bytes; false when it
     // cannot (the block is full and must go out first).
     bool GrowBlock(std::size_t need);
     // Room when the block has too little: grown or flushed.

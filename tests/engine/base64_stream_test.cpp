@@ -246,8 +246,10 @@ std::string RandomStreamText(std::mt19937& random, std::size_t size) {
     static constexpr std::string_view kTrouble[] = {"="sv,     "==",   "Zg=", "Zm8=", "\n",   "\r\n",
                                                     "\r",      " ",    "\t",  "!",    "\xff", "\n--",
                                                     "\nFrom ", "\n\n", "-",   "\0"sv};
-    const std::size_t widths[] = {4, 57, 60, 64, 76, 1000, 9000, 20000};
-    const std::size_t width = widths[random() % 8];
+    // Around the widths that lines of data are decoded whole at: one vector step, 32 bytes of output,
+    // the longest such line; and the widths encoders write.
+    const std::size_t widths[] = {4, 32, 40, 44, 57, 60, 64, 76, 252, 256, 1000, 9000, 20000};
+    const std::size_t width = widths[random() % std::size(widths)];
     const unsigned troubleRate = 1 + random() % 400;
     std::string text;
     std::size_t column = 0;

@@ -16,6 +16,7 @@
 #include "simd/byte_scan.h"
 #include "temp_dir.h"
 #include "uu_fixtures.h"
+#include "uu_reader_trace.h"
 
 namespace quenbrix::test {
 namespace {
@@ -201,6 +202,138 @@ std::vector<std::pair<std::string, std::int64_t>> ReferenceLines(const std::stri
             lines.emplace_back(line, static_cast<std::int64_t>(blockStart + pos) + 1);
         }
         blockStart += count;
+    }
+}
+
+struct StandardLineDecoder {
+    const char* name;
+    bool available;
+    decoders::StandardLineDecoder decode;
+};
+
+const std::vector<StandardLineDecoder>& StandardLineDecoders() {
+    static const std::vector<StandardLineDecoder> all = {
+        {"plain", true, decoders::DecodeStandardLinesPlain},
+        {"avx2", decoders::HasAvx2(), decoders::DecodeStandardLinesAvx2},
+        {"chosen", true, decoders::BestStandardLineDecoder()},
+    };
+    return all;
+}
+
+TEST(StandardLineDecoders, TakeExactlyTheRunOfStandardLines) {
+    const std::string a = "M" + std::string(60, '`') + "\n";
+    const std::string b = "M" + std::string(30, '!') + std::string(30, '_') + "\r\n";
+    // What the line rules make of a line.
+    const auto bytes = [](const std::string& line) {
+        return std::string(DecodeLine(std::string_view(line).substr(1, 60), 45).view());
+    };
+    const std::string aBytes = bytes(a);
+    const std::string bBytes = bytes(b);
+    // Each case: the block's bytes, the limit (0: the block's size), the room, and what is taken.
+    struct Case {
+        std::string block;
+        std::size_t limit;
+        std::size_t room;
+        std::size_t consumed;
+        std::string written;
+    };
+    constexpr std::size_t kRoom = 45 + decoders::kStandardLineScratch;
+    const std::vector<Case> cases = {
+        {a + b + "end\n", 0, 4 * kRoom, a.size() + b.size(), aBytes + bBytes},
+        {a + a, 0, kRoom + 44, a.size(), aBytes},                       // room for one line and its scratch
+        {a + a, 0, kRoom - 1, 0, ""},                                   // not even for one
+        {a + b, a.size() + b.size() - 1, 4 * kRoom, a.size(), aBytes},  // b would cross it
+        {a + "\n" + b, 0, 4 * kRoom, 0, ""},  // a run of line ends is the line rules' business
+        {a + "\r" + b, 0, 4 * kRoom, 0, ""},  // so is a CR alone
+        {a + "\r", 0, 4 * kRoom, 0, ""},      // and a CR LF the block's end may cut
+        {b + a.substr(0, 61), 0, 4 * kRoom, b.size(), bBytes},  // a line without its end
+        {"L" + a.substr(1), 0, 4 * kRoom, 0, ""},               // another count
+        {"M" + a.substr(2), 0, 4 * kRoom, 0, ""},               // a short line
+        {"M" + a, 0, 4 * kRoom, 0, ""},                         // a long one
+    };
+    for (const StandardLineDecoder& d : StandardLineDecoders()) {
+        if (!d.available) {
+            continue;
+        }
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            std::string out(c.room, '?');
+            const decoders::LineRun run = d.decode(
+                c.block.data(), c.block.size(), c.limit == 0 ? c.block.size() : c.limit, out.data(), c.room);
+            EXPECT_EQ(run.consumed, c.consumed) << d.name << " case " << i;
+            EXPECT_EQ(out.substr(0, run.written), c.written) << d.name << " case " << i;
+        }
+        // Any character out of range, at any place, ends the run before its line.
+        for (std::size_t at = 1; at <= 60; ++at) {
+            for (const char odd : {'a', static_cast<char>('`' + 1), '\x1f', '\x80'}) {
+                std::string block = a + a;
+                block[a.size() + at] = odd;
+                std::string out(4 * kRoom, '?');
+                EXPECT_EQ(d.decode(block.data(), block.size(), block.size(), out.data(), out.size()).consumed,
+                          a.size())
+                    << d.name << " at " << at;
+            }
+        }
+    }
+}
+
+TEST(UuMemberReader, RunsOfStandardLinesGiveWhatTheLineRulesGive) {
+    std::mt19937 random(14);
+    const std::int64_t steps[] = {1, 61, 62, 63, 1000, 32768, 100000, std::int64_t{1} << 40};
+    // Output blocks that are nearly full, at each size the block grows to.
+    const std::size_t fills[] = {0, 32768, 65536, 131072, 262144};
+    for (std::size_t round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        // A lead of every length up to more than two lines moves the block ends across every place of
+        // the lines; about three blocks of lines.
+        const std::string file = MixedUuLines(random, 1600, round);
+        UuReadPlan plan;
+        plan.step = steps[random() % std::size(steps)];
+        plan.prefill = fills[random() % std::size(fills)];
+        plan.prefill -= std::min<std::size_t>(plan.prefill, random() % 200);
+        plan.passOverEveryOther = round % 4 == 0;
+        const UuReadTrace expected = TraceUuReader(file, nullptr, plan);
+        for (const StandardLineDecoder& d : StandardLineDecoders()) {
+            if (!d.available) {
+                continue;
+            }
+            const UuReadTrace got = TraceUuReader(file, d.decode, plan);
+            ASSERT_EQ(got.stops, expected.stops) << d.name;
+            ASSERT_EQ(got.blocks, expected.blocks) << d.name;
+            ASSERT_TRUE(got.written == expected.written) << d.name;
+        }
+    }
+}
+
+TEST(UuMemberReader, LeavesTheLinesOfAnXxMemberToTheLineRules) {
+    // An XX member (its first line holds lower-case letters) with lines that look like standard UU
+    // lines, and a UU member of such lines.
+    std::mt19937 random(15);
+    const std::string_view xx = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::string xxLine = "h";
+    for (int i = 0; i < 60; ++i) {
+        xxLine += xx[random() % 64];
+    }
+    std::string lookalikes;
+    for (int n = 0; n < 40; ++n) {
+        lookalikes += "M";
+        for (int i = 0; i < 60; ++i) {
+            lookalikes += static_cast<char>('A' + random() % 26);
+        }
+        lookalikes += "\n";
+    }
+    const std::string file =
+        "begin 644 a.xx\n" + xxLine + "\n" + lookalikes + "end\nbegin 644 b.uu\n" + lookalikes + "end\n";
+    const UuReadTrace expected = TraceUuReader(file, nullptr, UuReadPlan());
+    // In the XX member the lookalikes are XX lines of 24 bytes ("M" counts 24 there); in the UU one,
+    // standard lines of 45.
+    ASSERT_EQ(expected.written.size(), 45u + 40 * 24u + 40 * 45u);
+    for (const StandardLineDecoder& d : StandardLineDecoders()) {
+        if (d.available) {
+            const UuReadTrace got = TraceUuReader(file, d.decode, UuReadPlan());
+            EXPECT_EQ(got.stops, expected.stops) << d.name;
+            EXPECT_TRUE(got.written == expected.written) << d.name;
+        }
     }
 }
 

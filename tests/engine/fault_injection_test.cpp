@@ -31,9 +31,9 @@ using Outputs = std::map<std::string, std::string>;
 // its close; together they make an input that takes several reads.
 const Outputs& Members() {
     static const Outputs members = {
-        {"one.bin", RandomBytes(2 * kWriteBlockSize + 70000, 11)},
+        {"one.bin", RandomBytes(2 * kFirstWriteBlockSize + 70000, 11)},
         {"two.bin", RandomBytes(100, 12)},
-        {"three.bin", RandomBytes(2 * kWriteBlockSize + 30000, 13)},
+        {"three.bin", RandomBytes(2 * kFirstWriteBlockSize + 30000, 13)},
     };
     return members;
 }
@@ -209,8 +209,8 @@ TEST(FaultInjection, AFullDiskCostsEachMemberItCutsOneMessageAndRemovesIt) {
     for (const FaultyFileSystem::Call& write : writes) {
         total += static_cast<std::int64_t>(write.bytes);
     }
-    for (const std::int64_t space : {std::int64_t{0}, std::int64_t{1000}, std::int64_t{kWriteBlockSize},
-                                     std::int64_t{2 * kWriteBlockSize + 70000 + 50}, total - 1, total}) {
+    for (const std::int64_t space : {std::int64_t{0}, std::int64_t{1000}, std::int64_t{kFirstWriteBlockSize},
+                                     std::int64_t{2 * kFirstWriteBlockSize + 70000 + 50}, total - 1, total}) {
         SCOPED_TRACE("space for " + std::to_string(space) + " of " + std::to_string(total) + " bytes");
         // The disk fills in the order of the block writes; a member that meets its end is removed and
         // gives back what it took, which the next member may use.

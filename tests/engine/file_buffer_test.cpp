@@ -223,12 +223,13 @@ TEST(FileBuffer, GivesTheWindowAMessageTurnBeforeEveryBlockAndReadsAndWritesInLa
     TFileBuffer output(view, files);
     output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile(dir / "out");
-    const std::size_t pieces = 3 * kWriteBlockSize / 100 + 10;
+    const std::size_t pieces = 3 * kFirstWriteBlockSize / 100 + 10;
     for (std::size_t i = 0; i < pieces; ++i) {
         output.WriteData(std::string(100, 'x'));
     }
     output.CloseFile();
-    EXPECT_EQ(files.Calls(FileOp::Write), 4);  // three blocks a little short of kWriteBlockSize, the rest
+    EXPECT_EQ(files.Calls(FileOp::Write),
+              4);  // three blocks a little short of kFirstWriteBlockSize, the rest
     EXPECT_EQ(view.Count("process"), 4 + 4);
     EXPECT_EQ(ReadFile(dir / "out"), std::string(pieces * 100, 'x'));
 }
@@ -241,15 +242,15 @@ TEST(FileBufferRawWrite, WritesABlockOnlyWhenTheNextPieceWouldNotFit) {
     output.SetMode(FileAccess::Write, FileContent::Raw);
     output.OpenFile(dir / "out");
     const std::string piece(128, 'p');
-    for (std::size_t i = 0; i < kWriteBlockSize / 128; ++i) {  // exactly one block
+    for (std::size_t i = 0; i < kFirstWriteBlockSize / 128; ++i) {  // exactly one block
         output.WriteData(piece);
     }
     EXPECT_EQ(files.Calls(FileOp::Write), 0);
     output.WriteData("tail");
     EXPECT_EQ(files.Calls(FileOp::Write), 1);
-    EXPECT_EQ(ReadFile(dir / "out").size(), kWriteBlockSize);
+    EXPECT_EQ(ReadFile(dir / "out").size(), kFirstWriteBlockSize);
     output.CloseFile();
-    EXPECT_EQ(ReadFile(dir / "out"), std::string(kWriteBlockSize, 'p') + "tail");
+    EXPECT_EQ(ReadFile(dir / "out"), std::string(kFirstWriteBlockSize, 'p') + "tail");
 
     // The same object serves the next file; a close with nothing waiting writes nothing.
     output.OpenFile(dir / "empty");
@@ -408,7 +409,7 @@ TEST(FileBufferWriteFailure, KeepsACleanPrefixAfterAFailedBlock) {
     EXPECT_EQ(view.Messages(), std::vector<std::string>{"Error Writing Block to File " + dir / "out" +
                                                         ": No space left on device."});
     EXPECT_TRUE(output.HadWriteFailure());
-    EXPECT_EQ(ReadFile(dir / "out"), data.substr(0, kWriteBlockSize));
+    EXPECT_EQ(ReadFile(dir / "out"), data.substr(0, kFirstWriteBlockSize));
     EXPECT_EQ(files.Calls(FileOp::Write), 2);  // nothing more was tried after the failure
 }
 
@@ -530,6 +531,8 @@ struct WriteOutcome {
     std::string file;
     std::vector<std::string> messages;
     int writes = 0;
+    // The bytes of every block write tried, in order.
+    std::vector<std::size_t> blocks;
 };
 
 WriteOutcome WriteInPieces(const TempDir& dir, const std::string& data, bool writeBehind, int failNth) {
@@ -548,7 +551,13 @@ WriteOutcome WriteInPieces(const TempDir& dir, const std::string& data, bool wri
         at += piece;
     }
     output.CloseFile();
-    return {ReadFile(dir / "out"), view.Messages(), files.Calls(FileOp::Write)};
+    std::vector<std::size_t> blocks;
+    for (const FaultyFileSystem::Call& call : files.Log()) {
+        if (call.op == FileOp::Write) {
+            blocks.push_back(call.bytes);
+        }
+    }
+    return {ReadFile(dir / "out"), view.Messages(), files.Calls(FileOp::Write), blocks};
 }
 
 TEST(FileBufferWriteBehind, WritesTheSameFileAndFailsTheSameWayAsWritingAtOnce) {
@@ -556,9 +565,12 @@ TEST(FileBufferWriteBehind, WritesTheSameFileAndFailsTheSameWayAsWritingAtOnce) 
     // failing at the first blocks, around the start of the helper and at every block behind it (0:
     // none). Writing behind may report a failure later, but the file, the one message and the writes
     // tried must be the same.
-    const int atOnce = static_cast<int>(TFileBuffer::kBytesBeforeWriteBehind / kWriteBlockSize);
-    const std::string data = RandomBytes((atOnce + 6) * kWriteBlockSize + kWriteBlockSize / 2, 17);
-    const int blocksInAll = atOnce + 7;
+    const int atOnce = static_cast<int>(TFileBuffer::kBytesBeforeWriteBehind / kFirstWriteBlockSize);
+    const std::string data =
+        RandomBytes(TFileBuffer::kBytesBeforeWriteBehind + 6 * kWriteBlockSize + kWriteBlockSize / 2, 17);
+    // The first MiB takes one block more than atOnce (its blocks are a little short, so a last small one
+    // ends it), then six full blocks and the half.
+    const int blocksInAll = atOnce + 8;
     std::vector<int> failures = {0, 1, 2};
     for (int n = atOnce - 1; n <= blocksInAll + 1; ++n) {
         failures.push_back(n);
@@ -573,15 +585,21 @@ TEST(FileBufferWriteBehind, WritesTheSameFileAndFailsTheSameWayAsWritingAtOnce) 
         EXPECT_EQ(behind.messages, plain.messages);
         EXPECT_EQ(behind.writes, plain.writes);
         // What is kept is the data up to the failed block: the blocks before it, each a little short
-        // of kWriteBlockSize because a piece that does not fit starts the next block.
+        // of its limit (TFileBuffer::BlockLimit) because a piece that does not fit starts the next block.
         EXPECT_TRUE(data.compare(0, behind.file.size(), behind.file) == 0);
-        if (failNth == 0 || failNth > blocksInAll) {
+        if (plain.messages.empty()) {
+            EXPECT_TRUE(failNth == 0 || failNth > blocksInAll);
             EXPECT_EQ(behind.file.size(), data.size());
             EXPECT_TRUE(behind.messages.empty());
         } else {
-            const std::size_t blocks = static_cast<std::size_t>(failNth - 1);
-            EXPECT_LE(behind.file.size(), blocks * kWriteBlockSize);
-            EXPECT_GE(behind.file.size() + blocks * 255, blocks * kWriteBlockSize);
+            std::size_t kept = 0;
+            for (std::size_t b = 0; b + 1 < static_cast<std::size_t>(failNth); ++b) {
+                const std::size_t limit = TFileBuffer::BlockLimit(static_cast<std::int64_t>(kept));
+                EXPECT_LE(plain.blocks[b], limit);
+                EXPECT_GE(plain.blocks[b] + 255, limit);
+                kept += plain.blocks[b];
+            }
+            EXPECT_EQ(behind.file.size(), kept);
             EXPECT_EQ(behind.messages, std::vector<std::string>{"Error Writing Block to File " + dir / "out" +
                                                                 ": No space left on device."});
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/base64/base64_decoders.h"
 #include "formats/base64/base64_lookup.h"
 #include "formats/uu/group_decoders.h"
 #include "simd/byte_scan.h"
@@ -37,6 +38,9 @@ constexpr std::array<std::uint8_t, 256> MakeClasses() {
 }
 
 constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
+
+// Bytes behind a line's bytes that a kernel decoding whole lines may overwrite.
+constexpr std::size_t kLineScratch = 8;
 
 inline std::uint8_t ClassOf(char c) {
     return kClasses[static_cast<unsigned char>(c)];
@@ -162,11 +166,43 @@ constexpr Avx512Tables kAvx512Tables = MakeAvx512Tables();
     return PackAvx2(values + at, count - at, out);
 }
 
+// A line of `length` characters (32 to kLineRunChars, a multiple of four) into its bytes at `out`,
+// false when one of them is not of the alphabet. Decoded in steps of 32 characters, the last one
+// overlapping the one before; up to kLineScratch bytes behind the line's bytes are overwritten.
+
+[[gnu::target("avx2")]] inline void DecodeStep32(const char* in, char* out, __m256i& invalid) {
+    const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        decoders::packing::PackGroups32(decoders::lookup::Base64Values32(chars, invalid)));
+}
+
+[[gnu::target("avx2")]] inline bool DecodeLine32(const char* in, std::size_t length, char* out) {
+    __m256i invalid = _mm256_setzero_si256();
+    for (std::size_t at = 0; at + 32 < length; at += 32) {
+        DecodeStep32(in + at, out + at / 4 * 3, invalid);
+    }
+    DecodeStep32(in + length - 32, out + (length - 32) / 4 * 3, invalid);
+    return _mm256_testz_si256(invalid, invalid) != 0;
+}
+
 #endif
 
 // What each way of decoding uses: how many bytes one vector step classifies, and how values are packed.
 template <Base64Kernel K>
 struct Kernel;
+
+// A whole line of the alphabet (a multiple of four characters, at most kLineRunChars) into its bytes at
+// `out` by a line decoder; false, with `out` left as it was, when it holds any other character. Each
+// kernel's DecodeLine does this, and may overwrite bytes behind the line's when `scratch` says that
+// kLineScratch of them are in the room.
+inline bool DecodeDataLine(decoders::Base64Decoder decode, const char* in, std::size_t length, char* out) {
+    DecodedLine line;
+    if (!decode(std::string_view(in, length), line)) {
+        return false;
+    }
+    std::memcpy(out, line.bytes.data(), line.size);
+    return true;
+}
 
 template <>
 struct Kernel<Base64Kernel::Plain> {
@@ -174,6 +210,9 @@ struct Kernel<Base64Kernel::Plain> {
     static std::uint64_t Classify(const char*, std::uint8_t*, std::uint64_t&) { return 0; }
     static char* Pack(const std::uint8_t* values, std::size_t count, char* out) {
         return PackPlain(values, count, out);
+    }
+    static bool DecodeLine(const char* in, std::size_t length, char* out, bool /*scratch*/) {
+        return DecodeDataLine(decoders::DecodeBase64Plain, in, length, out);
     }
 };
 
@@ -189,6 +228,9 @@ struct Kernel<Base64Kernel::Ssse3> {
     static char* Pack(const std::uint8_t* values, std::size_t count, char* out) {
         return PackSsse3(values, count, out);
     }
+    static bool DecodeLine(const char* in, std::size_t length, char* out, bool /*scratch*/) {
+        return DecodeDataLine(decoders::DecodeBase64Ssse3, in, length, out);
+    }
 };
 
 template <>
@@ -201,6 +243,11 @@ struct Kernel<Base64Kernel::Avx2> {
     static char* Pack(const std::uint8_t* values, std::size_t count, char* out) {
         return PackAvx2(values, count, out);
     }
+    [[gnu::target("avx2")]] static bool DecodeLine(const char* in, std::size_t length, char* out,
+                                                   bool scratch) {
+        return length >= 32 && scratch ? DecodeLine32(in, length, out)
+                                       : DecodeDataLine(decoders::DecodeBase64Avx2, in, length, out);
+    }
 };
 
 template <>
@@ -212,6 +259,11 @@ struct Kernel<Base64Kernel::Avx512> {
     }
     static char* Pack(const std::uint8_t* values, std::size_t count, char* out) {
         return PackAvx512(values, count, out);
+    }
+    [[gnu::target("avx2")]] static bool DecodeLine(const char* in, std::size_t length, char* out,
+                                                   bool scratch) {
+        return length >= 32 && scratch ? DecodeLine32(in, length, out)
+                                       : DecodeDataLine(decoders::DecodeBase64Avx2, in, length, out);
     }
 };
 
@@ -577,23 +629,110 @@ template <Base64Kernel K>
     return {at, static_cast<std::size_t>(o - out), stopped};
 }
 
+namespace {
+
+// Lines the rules take one after the other before the rest of a piece is left to them whole: where
+// lines of data are rare, looking for them costs more than it gains.
+constexpr int kMostRuleLines = 4;
+
+}  // namespace
+
+template <Base64Kernel K>
+[[gnu::always_inline]] inline Base64Stream::Result Base64Stream::DecodeLines(const char* in, std::size_t size,
+                                                                             char* out,
+                                                                             const LineStops* stops) {
+    const bool pieces = m_mode == Base64Mode::PassOverLines;
+    char* const roomEnd = out + MaxOutput(size);
+    char* o = out;
+    std::size_t at = 0;
+    std::size_t expected = 0;
+    int ruleLines = 0;
+    while (at < size) {
+        // At a line start with nothing held but whole groups that can no longer be taken back, a line of
+        // data decodes to what the rules would make of it; the held groups go out first.
+        if (m_atLineStart && !m_lineBad && m_length % 4 == 0 && (!pieces || m_committed == m_length)) {
+            if (m_length > 0) {
+                o += Flush<K>(o);
+            }
+            // The state lives in locals while the lines are taken: stores into `out` could otherwise
+            // be taken to change it, and make the compiler load it again for every line.
+            bool afterCr = m_afterCr;
+            bool took = false;
+            bool stopped = false;
+            for (;;) {
+                if (afterCr && at < size && in[at] == '\n') {
+                    ++at;  // the LF of a CR LF
+                    afterCr = false;
+                }
+                if (at == size) {
+                    break;
+                }
+                if (StopsAt(stops, in, size, at)) {
+                    stopped = true;
+                    break;
+                }
+                // Lines of data mostly have the length of the one before: a line end there saves the
+                // scan (one earlier would make the line fail as data).
+                const std::size_t length =
+                    at + expected < size && (in[at + expected] == '\n' || in[at + expected] == '\r')
+                        ? expected
+                        : FindLineEnd(in + at, size - at);
+                if (length == 0 || length % 4 != 0 || length > kLineRunChars || length == size - at ||
+                    !Kernel<K>::DecodeLine(
+                        in + at, length, o,
+                        roomEnd - o >= static_cast<std::ptrdiff_t>(length / 4 * 3 + kLineScratch))) {
+                    break;
+                }
+                o += length / 4 * 3;
+                expected = length;
+                at += length + 1;
+                afterCr = in[at - 1] == '\r';
+                took = true;
+            }
+            m_afterCr = afterCr;
+            if (took) {
+                m_secondPad = false;
+                m_secondPadAtCommit = false;
+                ruleLines = 0;
+            }
+            if (at == size || stopped) {
+                return {at, static_cast<std::size_t>(o - out), stopped};
+            }
+        }
+        // Any other line by the rules, alone: up to its line end, or the rest of the piece.
+        std::size_t end = size;
+        if (ruleLines < kMostRuleLines) {
+            ++ruleLines;
+            end = at + FindLineEnd(in + at, size - at);
+            end += end < size ? 1 : 0;
+        }
+        const Result rules = DecodeWith<K>(in + at, end - at, o, stops);
+        at += rules.consumed;
+        o += rules.written;
+        if (rules.stopped) {
+            return {at, static_cast<std::size_t>(o - out), true};
+        }
+    }
+    return {at, static_cast<std::size_t>(o - out), false};
+}
+
 struct Base64StreamLoops {
     using Result = Base64Stream::Result;
     static Result Plain(Base64Stream& s, std::string_view in, char* out, const LineStops* stops) {
-        return s.DecodeWith<Base64Kernel::Plain>(in.data(), in.size(), out, stops);
+        return s.DecodeLines<Base64Kernel::Plain>(in.data(), in.size(), out, stops);
     }
 #if defined(__x86_64__) || defined(__i386__)
     [[gnu::target("ssse3")]] static Result Ssse3(Base64Stream& s, std::string_view in, char* out,
                                                  const LineStops* stops) {
-        return s.DecodeWith<Base64Kernel::Ssse3>(in.data(), in.size(), out, stops);
+        return s.DecodeLines<Base64Kernel::Ssse3>(in.data(), in.size(), out, stops);
     }
     [[gnu::target("avx2")]] static Result Avx2(Base64Stream& s, std::string_view in, char* out,
                                                const LineStops* stops) {
-        return s.DecodeWith<Base64Kernel::Avx2>(in.data(), in.size(), out, stops);
+        return s.DecodeLines<Base64Kernel::Avx2>(in.data(), in.size(), out, stops);
     }
     [[gnu::target(QUENBRIX_AVX512)]] static Result Avx512(Base64Stream& s, std::string_view in, char* out,
                                                           const LineStops* stops) {
-        return s.DecodeWith<Base64Kernel::Avx512>(in.data(), in.size(), out, stops);
+        return s.DecodeLines<Base64Kernel::Avx512>(in.data(), in.size(), out, stops);
     }
 #else
     static Result Ssse3(Base64Stream& s, std::string_view in, char* out, const LineStops* stops) {

@@ -25,6 +25,11 @@
 // with one of them, or whose first bytes are all the piece holds and could still begin one: the caller
 // looks at that line, and hands it back (alone, without stops) when it turns out to be data. A line
 // starts after a LF, after a CR that no LF follows, and at the start of the stream.
+//
+// Lines of the usual kind (all of the alphabet, a multiple of four characters long, as every encoder
+// writes them) are decoded a line at a time straight into the output; the rules above are what every
+// other line goes through, and the two give the same bytes (the tests hold both against a model that
+// takes one byte at a time).
 #pragma once
 
 #include <array>
@@ -86,8 +91,9 @@ public:
     };
 
     // Decodes `input` (following whatever came before) into `out`, which must have room for
-    // MaxOutput(input.size()) bytes; nothing is written beyond the bytes the result counts. Bytes that
-    // may still be taken back (the current line in Base64Mode::PassOverLines) and a group not yet whole
+    // MaxOutput(input.size()) bytes; nothing is written beyond that room, but the bytes in it behind those
+    // the result counts may have been overwritten (a vector step stores a little more than it makes). Bytes
+    // that may still be taken back (the current line in Base64Mode::PassOverLines) and a group not yet whole
     // are held, and come out with later input or at Finish. `stops` may be null.
     Result Decode(std::string_view input, char* out, const LineStops* stops = nullptr);
 
@@ -113,6 +119,12 @@ private:
     friend struct Base64StreamLoops;
     template <Base64Kernel K>
     Result DecodeWith(const char* in, std::size_t size, char* out, const LineStops* stops);
+    // DecodeWith, but whole lines of data (up to kLineRunChars characters of the alphabet, a multiple
+    // of four, then a line end) met at a group's start are decoded straight into `out` as they come,
+    // without going through the held values; every other line is left to DecodeWith alone.
+    template <Base64Kernel K>
+    Result DecodeLines(const char* in, std::size_t size, char* out, const LineStops* stops);
+    static constexpr std::size_t kLineRunChars = 252;
     template <Base64Kernel K>
     std::size_t Flush(char* out);
 

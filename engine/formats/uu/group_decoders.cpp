@@ -1,5 +1,6 @@
 #include "formats/uu/group_decoders.h"
 
+#include <algorithm>
 #include <array>
 
 #include "simd/six_bit_packing.h"
@@ -23,6 +24,32 @@ constexpr std::array<std::uint8_t, 256> MakeCharValues() {
 }
 
 constexpr std::array<std::uint8_t, 256> kCharValues = MakeCharValues();
+
+// The length of the standard line at data[at] with its line end (LF or CR LF), or 0 when the line's
+// end is not one, when the line would cross `limit`, or when another line end follows it within the
+// block. The characters themselves are not looked at.
+inline std::size_t StandardLineEnd(const char* data, std::size_t size, std::size_t at, std::size_t limit) {
+    const char* const line = data + at;
+    if (at + kStandardLineChars + 1 > size || line[0] != 'M') {
+        return 0;
+    }
+    std::size_t length = kStandardLineChars + 1;
+    if (line[kStandardLineChars] != '\n') {
+        if (line[kStandardLineChars] != '\r' || at + length + 1 > size || line[length] != '\n') {
+            return 0;
+        }
+        ++length;
+    }
+    if (at + length > limit || (at + length < size && (line[length] == '\r' || line[length] == '\n'))) {
+        return 0;
+    }
+    return length;
+}
+
+// Within the standard range every character's value is its code minus 32, the backquote 0 (kCharValues).
+inline bool IsStandardChar(char c) {
+    return c >= ' ' && c <= '`';
+}
 
 #if defined(QUENBRIX_X86_DECODERS)
 
@@ -109,6 +136,17 @@ inline std::size_t VectorChars(std::string_view payload, std::int16_t count, std
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
 }
 
+// The values of the 32 characters at `in` when each lies from the space to the backquote; `bad` gets
+// a lane set for every one that does not.
+[[gnu::target("avx2")]] inline __m256i StandardValues32(const char* in, __m256i& bad) {
+    const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    // Out of range: below the space (bytes from 128 up are negative) or above the backquote.
+    bad = _mm256_or_si256(bad, _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(' '), chars),
+                                               _mm256_cmpgt_epi8(chars, _mm256_set1_epi8('`'))));
+    // The space is 0 and the backquote 64, which six bits take as 0.
+    return _mm256_and_si256(_mm256_sub_epi8(chars, _mm256_set1_epi8(' ')), _mm256_set1_epi8(63));
+}
+
 #undef QUENBRIX_HIGH
 #undef QUENBRIX_LOW
 #undef QUENBRIX_SHL2
@@ -146,7 +184,64 @@ void DecodeLinePlain(std::string_view payload, std::int16_t count, DecodedLine& 
     }
 }
 
+LineRun DecodeStandardLinesPlain(const char* data, std::size_t size, std::size_t limit, char* out,
+                                 std::size_t room) {
+    LineRun run;
+    while (run.written + kStandardLineBytes + kStandardLineScratch <= room) {
+        const std::size_t length = StandardLineEnd(data, size, run.consumed, limit);
+        const char* const payload = data + run.consumed + 1;
+        if (length == 0 || !std::all_of(payload, payload + kStandardLineChars - 1, IsStandardChar)) {
+            break;
+        }
+        for (std::size_t at = 0; at < kStandardLineChars - 1; at += 4) {
+            const unsigned group = unsigned{kCharValues[static_cast<unsigned char>(payload[at])]} << 18 |
+                                   unsigned{kCharValues[static_cast<unsigned char>(payload[at + 1])]} << 12 |
+                                   unsigned{kCharValues[static_cast<unsigned char>(payload[at + 2])]} << 6 |
+                                   kCharValues[static_cast<unsigned char>(payload[at + 3])];
+            char* const bytes = out + run.written + at / 4 * 3;
+            bytes[0] = static_cast<char>(group >> 16);
+            bytes[1] = static_cast<char>(group >> 8);
+            bytes[2] = static_cast<char>(group);
+        }
+        run.consumed += length;
+        run.written += kStandardLineBytes;
+    }
+    return run;
+}
+
 #if defined(QUENBRIX_X86_DECODERS)
+
+[[gnu::target("avx2")]] LineRun DecodeStandardLinesAvx2(const char* data, std::size_t size, std::size_t limit,
+                                                        char* out, std::size_t room) {
+    // The 60 characters as two steps of 32 that overlap by one group: bytes 0 to 23 and 21 to 44.
+    constexpr std::size_t kSecond = kStandardLineChars - 1 - 32;
+    static_assert(kSecond % 4 == 0 && kSecond / 4 * 3 + 32 <= kStandardLineBytes + kStandardLineScratch);
+    LineRun run;
+    while (run.written + kStandardLineBytes + kStandardLineScratch <= room) {
+        const std::size_t length = StandardLineEnd(data, size, run.consumed, limit);
+        if (length == 0) {
+            break;
+        }
+        const char* const payload = data + run.consumed + 1;
+        __m256i bad = _mm256_setzero_si256();
+        const __m256i first = StandardValues32(payload, bad);
+        const __m256i second = StandardValues32(payload + kSecond, bad);
+        if (!_mm256_testz_si256(bad, bad)) {
+            break;
+        }
+        char* const bytes = out + run.written;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes), packing::PackGroups32(first));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + kSecond / 4 * 3),
+                            packing::PackGroups32(second));
+        run.consumed += length;
+        run.written += kStandardLineBytes;
+    }
+    return run;
+}
+
+StandardLineDecoder BestStandardLineDecoder() {
+    return HasAvx2() ? DecodeStandardLinesAvx2 : DecodeStandardLinesPlain;
+}
 
 bool HasSsse3() {
     static const bool has = __builtin_cpu_supports("ssse3");
@@ -220,6 +315,15 @@ void DecodeLineAvx2(std::string_view payload, std::int16_t count, DecodedLine& o
 
 LineDecoder BestDecoder() {
     return DecodeLinePlain;
+}
+
+LineRun DecodeStandardLinesAvx2(const char* data, std::size_t size, std::size_t limit, char* out,
+                                std::size_t room) {
+    return DecodeStandardLinesPlain(data, size, limit, out, room);
+}
+
+StandardLineDecoder BestStandardLineDecoder() {
+    return DecodeStandardLinesPlain;
 }
 
 #endif

@@ -31,4 +31,34 @@ void DecodeLineAvx2(std::string_view payload, std::int16_t count, DecodedLine& o
 // The decoder DecodeLine uses on this processor.
 LineDecoder BestDecoder();
 
+// Runs of standard data lines, decoded a block at a time. A standard line is the one every full group
+// of 45 bytes gets: "M", 60 characters from the space to the backquote, then LF or CR LF. For such a
+// line the line rules give exactly its 45 bytes, whatever else the line could have been.
+inline constexpr std::size_t kStandardLineChars = 61;
+inline constexpr std::size_t kStandardLineBytes = 45;
+// Bytes a standard-line decoder may store behind the bytes it reports (never beyond `room`).
+inline constexpr std::size_t kStandardLineScratch = 32;
+
+struct LineRun {
+    // Input bytes taken: whole lines with their line ends.
+    std::size_t consumed = 0;
+    // Bytes decoded into `out`.
+    std::size_t written = 0;
+};
+
+// Decodes the standard lines at the start of data[0, size), a logical block's unread bytes, one after
+// the other into `out`, and stops before the first line that is not one, before a line that another
+// line end follows within the block (the line rules take a run of line ends as one, so the line is
+// left to them), before a line that would take `consumed` beyond `limit`, and before a line whose
+// bytes and scratch would not fit into `room`.
+using StandardLineDecoder = LineRun (*)(const char* data, std::size_t size, std::size_t limit, char* out,
+                                        std::size_t room);
+LineRun DecodeStandardLinesPlain(const char* data, std::size_t size, std::size_t limit, char* out,
+                                 std::size_t room);
+// Call only when HasAvx2 is true.
+LineRun DecodeStandardLinesAvx2(const char* data, std::size_t size, std::size_t limit, char* out,
+                                std::size_t room);
+// The one the UU member reader uses on this processor.
+StandardLineDecoder BestStandardLineDecoder();
+
 }  // namespace quenbrix::decoders

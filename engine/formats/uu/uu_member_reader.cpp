@@ -1,8 +1,29 @@
 #include "formats/uu/uu_member_reader.h"
 
+#include <algorithm>
+
 #include "formats/uu/uu_line_rules.h"
 
 namespace quenbrix {
+
+bool UuMemberReader::TakeStandardLines(TFileBuffer& input, TFileBuffer& output, std::int64_t until) {
+    const std::string_view block = input.BlockLeft();
+    // After n more bytes the position is BufFilePos + BufPos + n; the line that takes it past `until`
+    // is left to the line rules, so that the progress step comes before it as it always does.
+    const std::int64_t limit = until - (input.BufFilePos + input.BufPos);
+    if (block.size() <= decoders::kStandardLineChars ||
+        limit <= static_cast<std::int64_t>(decoders::kStandardLineChars)) {
+        return false;
+    }
+    const std::span<char> room = output.RoomLeft();
+    const decoders::LineRun run = m_standardLines(
+        block.data(), block.size(),
+        static_cast<std::size_t>(std::min<std::int64_t>(limit, static_cast<std::int64_t>(block.size()))),
+        room.data(), room.size());
+    input.Skip(run.consumed);
+    output.Wrote(run.written);
+    return run.consumed > 0;
+}
 
 ReadStop UuMemberReader::Read(TFileBuffer& input, TFileBuffer* output, std::int64_t until) {
     // No clock and no call per line that leaves this loop: a progress step, some fifty an input, is
@@ -15,6 +36,12 @@ ReadStop UuMemberReader::Read(TFileBuffer& input, TFileBuffer* output, std::int6
         } else {
             if (input.EndOfFile) {
                 return ReadStop::InputEnd;
+            }
+            // A standard line is never a marker, and in a skipped block nothing is decoded; until the
+            // member's first data line has told its alphabet, every line is the line rules' to judge.
+            if (m_standardLines != nullptr && output != nullptr && !m_skipping &&
+                m_alphabet == MemberAlphabet::kUu && TakeStandardLines(input, *output, until)) {
+                continue;
             }
             line = input.ReadLine();
             if (input.BufFilePos + input.BufPos > until) {

@@ -1,4 +1,4 @@
-// A file system of one file held in memory, for fuzzing TFileBuffer without touching the disk: reads
+// A file system of one file held in memory, for running TFileBuffer without touching the disk: reads
 // come from `contents`, writes are appended to `written` block by block, and a write can be made to fail.
 // With `stream` set the file is a pipe: no size, no reads at an offset, and each Read hands out a
 // pseudo-random amount of at most `maxChunk` bytes, as a pipe gives whatever its writer has written.
@@ -13,7 +13,7 @@
 
 #include "io/file_system.h"
 
-namespace quenbrix::fuzz {
+namespace quenbrix::test {
 
 class MemoryFileSystem final : public FileSystem {
 public:
@@ -103,4 +103,4 @@ private:
     }
 };
 
-}  // namespace quenbrix::fuzz
+}  // namespace quenbrix::test
