@@ -52,7 +52,6 @@ bool WriteAll(FileSystem& files, int fd, const char* data, std::size_t size) {
 
 BlockWriter::BlockWriter(FileSystem& files, std::size_t maxBlock, std::size_t slots)
     : m_files(files),
-      m_maxBlock(maxBlock),
       m_slots(slots),
       m_data(MakeSlots(slots, maxBlock)),
       m_blocks(std::make_unique<Block[]>(slots)),

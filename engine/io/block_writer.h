@@ -58,9 +58,9 @@ private:
     std::unique_ptr<char[]>& Slot(std::size_t index) { return m_data[index % m_slots]; }
 
     FileSystem& m_files;
-    const std::size_t m_maxBlock;
     const std::size_t m_slots;
-    std::unique_ptr<std::unique_ptr<char[]>[]> m_data;  // m_slots buffers of m_maxBlock bytes, not cleared
+    std::unique_ptr<std::unique_ptr<char[]>[]>
+        m_data;  // m_slots buffers of the largest block's size, not cleared
     std::unique_ptr<Block[]> m_blocks;
     // Blocks [m_head, m_tail) are queued; m_head is the one being written.
     std::size_t m_head = 0;
