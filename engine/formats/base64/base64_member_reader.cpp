@@ -17,14 +17,7 @@ void Base64MemberReader::Begin(std::string_view /*line*/) {
 Base64Stream::Result Base64MemberReader::Decode(std::string_view bytes, TFileBuffer* output,
                                                 const LineStops* stops) {
     const std::size_t room = m_stream.MaxOutput(bytes.size());
-    char* out = nullptr;
-    if (output != nullptr) {
-        out = output->Room(room);
-    } else {
-        m_discard.resize(std::max(m_discard.size(), room));
-        out = m_discard.data();
-    }
-    const Base64Stream::Result result = m_stream.Decode(bytes, out, stops);
+    const Base64Stream::Result result = m_stream.Decode(bytes, m_room.In(output, room), stops);
     if (output != nullptr) {
         output->Wrote(result.written);
     }
@@ -33,19 +26,15 @@ Base64Stream::Result Base64MemberReader::Decode(std::string_view bytes, TFileBuf
 
 void Base64MemberReader::Finish(TFileBuffer* output) {
     const std::size_t room = m_stream.MaxOutput(0);
+    const std::size_t written = m_stream.Finish(m_room.In(output, room));
     if (output != nullptr) {
-        output->Wrote(m_stream.Finish(output->Room(room)));
-    } else {
-        m_discard.resize(std::max(m_discard.size(), room));
-        m_stream.Finish(m_discard.data());
+        output->Wrote(written);
     }
 }
 
 ReadStop Base64MemberReader::Read(TFileBuffer& input, TFileBuffer* output, std::int64_t until) {
     for (;;) {
-        const std::int64_t position = input.BufFilePos + input.BufPos;
-        if (position > until && position != m_steppedAt) {
-            m_steppedAt = position;
+        if (m_steps.Due(input, until)) {
             return ReadStop::Progress;
         }
         const std::string_view block = input.Peek();

@@ -7,9 +7,8 @@
 // data.
 #pragma once
 
-#include <vector>
-
 #include "formats/base64/base64_stream.h"
+#include "formats/block_steps.h"
 #include "formats/member_reader.h"
 
 namespace quenbrix {
@@ -34,10 +33,8 @@ private:
     // may begin a member ("begin", "=ybegin"), and lines that start with a blank (which may be "====" with
     // blanks around it).
     LineStops m_stops;
-    // Where the bytes of a member that is not written go.
-    std::vector<char> m_discard;
-    // The position at which Read last gave the run its progress step: one step per position.
-    std::int64_t m_steppedAt = -1;
+    OutputRoom m_room;
+    ProgressStops m_steps;
 };
 
 }  // namespace quenbrix

@@ -38,11 +38,7 @@ char* MailReader::Room(Sink& sink, std::size_t count) {
     if (sink.text != nullptr) {
         return sink.text + sink.used;
     }
-    if (sink.file != nullptr) {
-        return sink.file->Room(count);
-    }
-    m_discard.resize(std::max(m_discard.size(), count));
-    return m_discard.data();
+    return m_room.In(sink.file, count);
 }
 
 void MailReader::Wrote(Sink& sink, std::size_t count) {
@@ -217,9 +213,7 @@ MailStop MailReader::Read(TFileBuffer& input, std::int64_t until) {
             if (m_inputEnded) {
                 return MailStop::End;
             }
-            const std::int64_t position = input.BufFilePos + input.BufPos;
-            if (position > until && position != m_steppedAt) {
-                m_steppedAt = position;
+            if (m_steps.Due(input, until)) {
                 return MailStop::Progress;
             }
             if (m_partWritten && CanBulk()) {
@@ -289,9 +283,7 @@ std::size_t MailReader::ReadText(TFileBuffer& input, char* out, std::size_t room
             m_line.reset();
             continue;
         }
-        const std::int64_t position = input.BufFilePos + input.BufPos;
-        if (position > until && position != m_steppedAt) {
-            m_steppedAt = position;
+        if (m_steps.Due(input, until)) {
             return sink.used;
         }
         if (m_textDecoded && !m_partWritten && CanBulk() && Bulk(input, sink) > 0) {

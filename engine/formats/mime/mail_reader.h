@@ -23,9 +23,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "formats/base64/base64_stream.h"
+#include "formats/block_steps.h"
 #include "formats/mime/mime_parser.h"
 #include "formats/mime/transfer_decoding.h"
 #include "io/file_buffer.h"
@@ -134,8 +134,8 @@ private:
     bool m_textDecoded = false;
     bool m_textOver = true;
     bool m_textAtLineEnd = true;
-    std::vector<char> m_discard;
-    std::int64_t m_steppedAt = -1;
+    OutputRoom m_room;
+    ProgressStops m_steps;
 };
 
 }  // namespace quenbrix

@@ -1,7 +1,5 @@
 #include "formats/yenc/yenc_member_reader.h"
 
-#include <algorithm>
-
 #include "formats/uu/uu_line_rules.h"
 #include "simd/byte_scan.h"
 #include "simd/crc32.h"
@@ -66,22 +64,14 @@ void YencMemberReader::TakeKeywordLine(TFileBuffer& input) {
 
 ReadStop YencMemberReader::Read(TFileBuffer& input, TFileBuffer* output, std::int64_t until) {
     for (;;) {
-        const std::int64_t position = input.BufFilePos + input.BufPos;
-        if (position > until && position != m_steppedAt) {
-            m_steppedAt = position;
+        if (m_steps.Due(input, until)) {
             return ReadStop::Progress;
         }
         const std::string_view block = input.Peek();
         if (block.empty()) {
             return ReadStop::InputEnd;
         }
-        char* out = nullptr;
-        if (output != nullptr) {
-            out = output->Room(block.size());
-        } else {
-            m_discard.resize(std::max(m_discard.size(), block.size()));
-            out = m_discard.data();
-        }
+        char* const out = m_room.In(output, block.size());
         const YencBlockResult result = DecodeYencBlock(m_state, block.data(), block.size(), out);
         if (output != nullptr) {
             // The CRC of bytes still in the cache, a block at a time.

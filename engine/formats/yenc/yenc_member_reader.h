@@ -18,8 +18,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "formats/block_steps.h"
 #include "formats/member_reader.h"
 #include "formats/yenc/yenc_decoders.h"
 #include "formats/yenc/yenc_keywords.h"
@@ -69,10 +69,8 @@ private:
     bool m_awaitsParts = false;
     // The last keyword line read: a `=ybegin` that begins the next member stays here for the run.
     std::string m_keyword;
-    // Where the bytes of a member that is not written go.
-    std::vector<char> m_discard;
-    // The position at which Read last gave the run its progress step: one step per position.
-    std::int64_t m_steppedAt = -1;
+    OutputRoom m_room;
+    ProgressStops m_steps;
 };
 
 }  // namespace quenbrix
