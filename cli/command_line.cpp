@@ -36,6 +36,24 @@ constexpr std::string_view kHelpEnd =
     "Exit status: 0 all decoded, 1 a message or notice was shown or a member skipped,\n"
     "2 usage error.\n";
 
+// The most runs -j lets go at once: more would only share the same cores and disk.
+constexpr unsigned kMaxJobs = 64;
+
+// The number of -j N, or nothing when N is not a whole number from 1 to kMaxJobs.
+std::optional<unsigned> JobCount(std::string_view value) {
+    unsigned count = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9' || count > kMaxJobs) {
+            return std::nullopt;
+        }
+        count = count * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (count < 1 || count > kMaxJobs) {
+        return std::nullopt;
+    }
+    return count;
+}
+
 // The column at which the options' help texts begin.
 constexpr std::size_t kHelpColumn = 20;
 
@@ -83,6 +101,20 @@ const CliOption kOptions[] = {
      .help = "write a yEnc posting with parts missing all the same: every part present\n"
              "at its place, zeros in the gaps (what repair tools such as par2 take)",
      .apply = [](CliArguments& parsed, std::string_view, std::size_t) { parsed.postings.incomplete = true; }},
+    {.name = "--jobs",
+     .shortName = "-j",
+     .argument = "N",
+     .refuse = [](std::string_view value) -> std::optional<std::string> {
+         if (JobCount(value)) {
+             return std::nullopt;
+         }
+         return "'" + std::string(value) + "' is not a number from 1 to " + std::to_string(kMaxJobs);
+     },
+     .help = "decode up to N FILEs at once (default 1); their lines, messages and\n"
+             "questions still come in the order of the FILEs, and a name taken\n"
+             "is decided as it would be one FILE after the other",
+     .apply = [](CliArguments& parsed, std::string_view value,
+                 std::size_t) { parsed.jobs = JobCount(value).value_or(1); }},
     {.name = "--",
      .help = "end of the options: every argument after it is a FILE",
      .kind = CliOptionKind::EndOfOptions},
@@ -216,6 +248,10 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
             choice = *found;
         } else if (value && value->empty()) {
             return fail(prefix + std::string(option->argument) + " is empty");
+        } else if (option->refuse != nullptr) {
+            if (const std::optional<std::string> reason = option->refuse(*value)) {
+                return fail(prefix + *reason);
+            }
         }
         if (option->kind == CliOptionKind::EndOfOptions) {
             optionsDone = true;

@@ -27,6 +27,8 @@ struct CliArguments {
     // The postings the FILEs hold are listed instead of decoded.
     bool list = false;
     PostingOptions postings;
+    // How many runs may be decoded at once (-j).
+    unsigned jobs = 1;
     DecodeOptions decode;
     CliViewOptions view;
     // Set by --help and --version: the text to show on standard output instead of decoding anything.
@@ -54,6 +56,8 @@ struct CliOption {
     // Every value the argument may take, in the order the help and the messages list them; empty when
     // any value will do.
     std::span<const std::string_view> choices{};
+    // Why a value of the argument cannot be taken, or nothing when it can; null when any value will do.
+    std::optional<std::string> (*refuse)(std::string_view value) = nullptr;
     // The help text's lines for the option, joined by "\n".
     std::string_view help{};
     CliOptionKind kind = CliOptionKind::Decode;

@@ -198,18 +198,19 @@ ssize_t ConsoleInput::ReadJoined(void* buffer, std::size_t count) {
 int ConsoleInput::OpenForWrite(const std::string& path) {
     const int fd = m_files.OpenForWrite(path);
     if (fd >= 0) {
-        m_writing = fd;
-        RemoveOnSignal(path.c_str());
+        m_writing.push_back({fd, RemoveOnSignal(path.c_str())});
     }
     return fd;
 }
 
 bool ConsoleInput::Close(int fd) {
-    if (fd == m_writing) {
-        const bool closed = m_files.Close(fd);
-        m_writing = -1;
-        RemoveOnSignal(nullptr);
-        return closed;
+    for (auto writing = m_writing.begin(); writing != m_writing.end(); ++writing) {
+        if (writing->fd == fd) {
+            const bool closed = m_files.Close(fd);
+            LetGoOnSignal(writing->slot);
+            m_writing.erase(writing);
+            return closed;
+        }
     }
     if (IsStreamedStandardInput(fd)) {
         m_streamedStandardInput = -1;

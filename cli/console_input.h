@@ -2,8 +2,8 @@
 // end unless it is a regular file (which is read like any named file). A joined input (--join) is
 // several files read one after the other as one stream, under the name of its first file: a posting
 // split over several files decodes as the one text it was. Every other name, and every output, goes to
-// the file system underneath unchanged; the output being written is kept named for the signal handler
-// that removes it (RemoveOnSignal).
+// the file system underneath unchanged; the outputs being written are kept named for the signal handler
+// that removes them (RemoveOnSignal). One instance serves one run at a time.
 #pragma once
 
 #include <string>
@@ -87,8 +87,13 @@ private:
     int m_joined = -1;
     std::vector<Part> m_parts;
     std::size_t m_current = 0;
-    // The output file being written, created by this process.
-    int m_writing = -1;
+    // The output files being written, created by this process (a mail's part and a member in its text
+    // may be open at once), and where the signal handler keeps their names.
+    struct Writing {
+        int fd = -1;
+        int slot = -1;
+    };
+    std::vector<Writing> m_writing;
 };
 
 }  // namespace quenbrix

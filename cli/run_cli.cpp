@@ -1,11 +1,13 @@
 #include "run_cli.h"
 
 #include <algorithm>
+#include <iterator>
 #include <ostream>
 
 #include "command_line.h"
 #include "console_input.h"
 #include "io/path_parts.h"
+#include "parallel_runs.h"
 #include "posting_list.h"
 #include "postings/assembled_input.h"
 #include "postings/part_index.h"
@@ -87,7 +89,7 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
     const DecodeEnv env{view, clock, assembled, &batch};
     bool skipped = false;
     // `beside` is the input whose directory the members go into without -o.
-    const auto decode = [&](const std::string& name, const std::string& beside) {
+    const auto outputDirFor = [&parsed](const std::string& name, const std::string& beside) {
         // Members of standard input, and of an input named by a descriptor, go to the current
         // directory unless -o says otherwise.
         const bool here = !parsed.destination && NamedDescriptor(beside).has_value();
@@ -95,7 +97,45 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
         if (!outputDir && name != beside) {
             outputDir = DirectoryPart(beside);
         }
-        const DecodeResult result = UUDecode(name, outputDir, env, parsed.decode);
+        return outputDir;
+    };
+    if (parsed.jobs > 1) {
+        std::vector<PlannedRun> runs;
+        if (automatic) {
+            const std::vector<IndexedPart> parts = IndexInputs(inputs, parsed.files);
+            for (PlanStep& step :
+                 PlanRuns(parsed.files, FindPostings(inputs, parsed.files, parts, parsed.postings))) {
+                std::move(step.runs.begin(), step.runs.end(), std::back_inserter(runs));
+            }
+        } else {
+            for (const std::string& file : parsed.files) {
+                PlannedRun& run = runs.emplace_back();
+                run.name = file;
+                run.besideInput = file;
+            }
+        }
+        const ParallelRunsEnv parallel{
+            .view = view,
+            .clock = clock,
+            .inTurnFiles = assembled,
+            .batch = batch,
+            .files = files,
+            .standardInput = streams.standardInput,
+            .outputDir = outputDirFor,
+            .options = parsed.decode,
+            .before =
+                [&assembled](PlannedRun& run) {
+                    if (!run.pieces.empty()) {
+                        assembled.Assemble(run.name, run.pieces);
+                    }
+                },
+            .after = [&assembled](PlannedRun& run) { assembled.Forget(run.name); },
+        };
+        skipped = DecodeRunsAtOnce(runs, parsed.jobs, parallel);
+        return view.MessagesShown() || skipped ? 1 : 0;
+    }
+    const auto decode = [&](const std::string& name, const std::string& beside) {
+        const DecodeResult result = UUDecode(name, outputDirFor(name, beside), env, parsed.decode);
         view.EndFile();
         skipped = skipped || result.membersSkipped > 0;
     };

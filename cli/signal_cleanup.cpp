@@ -12,15 +12,28 @@ namespace quenbrix {
 
 namespace {
 
-// Written only by the thread that runs the decode, which is also the only one that takes these
-// signals (the writing helper blocks them), so the handler never sees a path half written: the flag
-// is cleared before the copy and set after it.
-char g_path[PATH_MAX];
-volatile std::sig_atomic_t g_armed = 0;
+// A slot is free, being filled (its path not to be read yet), or armed. The threads that decode fill
+// and free them; the handler, on whichever thread takes the signal, reads only armed ones. A lock-free
+// atomic is safe to use in a signal handler.
+enum SlotState : int { kFree = 0, kFilling = 1, kArmed = 2 };
+
+struct Slot {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX];
+};
+
+static_assert(std::atomic<int>::is_always_lock_free);
+
+Slot g_slots[kSignalCleanupSlots];
 
 extern "C" void RemoveAndEnd(int signal) {
-    if (g_armed != 0) {
-        ::unlink(g_path);
+    for (Slot& slot : g_slots) {
+        // Taken back from the armed state first, so that a thread letting the slot go meanwhile cannot
+        // refill its path while it is read here.
+        int armed = kArmed;
+        if (slot.state.compare_exchange_strong(armed, kFilling)) {
+            ::unlink(slot.path);
+        }
     }
     // The handler was reset to the default action on entry (SA_RESETHAND); the signal, blocked while
     // the handler runs, ends the process as soon as it returns.
@@ -43,15 +56,29 @@ void InstallSignalCleanup() {
     }
 }
 
-void RemoveOnSignal(const char* path) {
-    g_armed = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (path == nullptr || std::strlen(path) >= sizeof g_path) {
+int RemoveOnSignal(const char* path) {
+    if (path == nullptr || std::strlen(path) >= PATH_MAX) {
+        return -1;
+    }
+    for (int i = 0; i < kSignalCleanupSlots; ++i) {
+        Slot& slot = g_slots[i];
+        int free = kFree;
+        if (slot.state.compare_exchange_strong(free, kFilling)) {
+            std::strcpy(slot.path, path);
+            slot.state.store(kArmed);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void LetGoOnSignal(int slot) {
+    if (slot < 0 || slot >= kSignalCleanupSlots) {
         return;
     }
-    std::strcpy(g_path, path);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    g_armed = 1;
+    // A slot the handler has taken stays taken: the process ends anyway.
+    int armed = kArmed;
+    g_slots[slot].state.compare_exchange_strong(armed, kFree);
 }
 
 }  // namespace quenbrix

@@ -1,33 +1,14 @@
 #include "io/block_writer.h"
 
-#include <pthread.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include "posix_loops.h"
+#include "thread_without_signals.h"
 
 namespace quenbrix {
 
 namespace {
-
-// A thread that takes none of the signals sent to the process (those its own faults raise excepted):
-// a handler, such as the console's that removes the file being written, then runs on the thread that
-// owns the run and never while the helper is in the middle of something.
-template <typename Body>
-std::thread WithoutSignals(Body body) {
-    sigset_t blocked;
-    sigset_t old;
-    ::sigfillset(&blocked);
-    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) {
-        ::sigdelset(&blocked, fault);
-    }
-    ::pthread_sigmask(SIG_BLOCK, &blocked, &old);
-    std::thread thread(std::move(body));
-    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return thread;
-}
 
 std::unique_ptr<std::unique_ptr<char[]>[]> MakeSlots(std::size_t slots, std::size_t size) {
     auto buffers = std::make_unique<std::unique_ptr<char[]>[]>(slots);

@@ -35,6 +35,8 @@ public:
     // The number of the next mail part without a name that a run of the batch writes: 1, 2, ... over
     // all of the batch's inputs, so that the nameless pictures of several messages take no one name.
     std::size_t NextPartNumber() { return ++m_namelessParts; }
+    // How many of those numbers were given out.
+    std::size_t PartNumbersGiven() const { return m_namelessParts; }
 
 private:
     std::size_t m_namelessParts = 0;

@@ -109,7 +109,11 @@ TEST(CommandLine, HelpShowsEveryOptionOfTheTableInItsOrderAndEveryOneIsTaken) {
             }
             std::vector<std::string> args = {std::string(name)};
             if (!option.argument.empty()) {
-                const std::string value = option.choices.empty() ? "x" : std::string(option.choices.back());
+                // A number does for an option that checks its value (-j N), anything for the others.
+                std::string value = option.refuse != nullptr ? "2" : "x";
+                if (!option.choices.empty()) {
+                    value = option.choices.back();
+                }
                 if (name.starts_with("--")) {
                     args[0] += "=" + value;
                 } else {
