@@ -26,6 +26,7 @@ import time
 
 import batch_bench
 import mail_bench
+import jobs_bench
 import postings_bench
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -242,6 +243,8 @@ def main():
     parser.add_argument("--yenc", type=int, default=0, help="MiB of the yEnc post, 0 for none")
     parser.add_argument("--postings", type=int, default=0, help="split postings of the postings case, 0 for none")
     parser.add_argument("--parts", type=int, default=40, help="parts of each split posting")
+    parser.add_argument("--jobs", type=int, default=0, help="inputs of the -j case, 0 for none")
+    parser.add_argument("--jobs-mib", type=int, default=16, help="MiB of payload in each input of the -j case")
     args = parser.parse_args()
 
     runner = Runner(args.work)
@@ -317,6 +320,9 @@ def main():
     if args.postings:
         failed |= not postings_bench.postings_case(runner, os.path.abspath(args.cli), args.postings, args.parts,
                                                    args.pairs, batch_bench.run_console)
+    if args.jobs:
+        failed |= not jobs_bench.jobs_case(runner, os.path.abspath(args.cli), args.jobs, args.jobs_mib, 4,
+                                           args.pairs, batch_bench.run_console, targets)
     targets.print()
     print("\n  machine: %d cores, %s; load average before the run %s" % (os.cpu_count(), cpu_model(), LOAD))
     return 1 if failed else 0

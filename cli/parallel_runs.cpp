@@ -123,7 +123,12 @@ private:
 class AheadRuns {
 public:
     AheadRuns(std::vector<PlannedRun>& runs, unsigned jobs, const ParallelRunsEnv& env)
-        : m_runs(runs), m_env(env), m_slots(runs.size()), m_window(16 * static_cast<std::size_t>(jobs)) {
+        : m_runs(runs),
+          m_env(env),
+          m_aheadOptions(env.options),
+          m_slots(runs.size()),
+          m_window(16 * static_cast<std::size_t>(jobs)) {
+        m_aheadOptions.alongsideOthers = true;
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const PlannedRun& run = runs[i];
             m_slots[i].canGoAhead = run.decode && run.name != kStandardInputName &&
@@ -313,7 +318,7 @@ private:
         // A batch of its own: its numbers for nameless parts would be out of turn (and so given up).
         DecodeBatch batch;
         const DecodeEnv env{*slot.record, m_env.clock, files, &batch};
-        slot.result = UUDecode(run.name, m_env.outputDir(run.name, run.besideInput), env, m_env.options);
+        slot.result = UUDecode(run.name, m_env.outputDir(run.name, run.besideInput), env, m_aheadOptions);
         if (batch.PartNumbersGiven() > 0) {
             slot.givenUp = true;
         }
@@ -325,7 +330,7 @@ private:
         ClaimingFiles files(m_env.inTurnFiles, *this, index, false);
         const DecodeEnv env{m_env.view, m_env.clock, files, &m_env.batch};
         const DecodeResult result =
-            UUDecode(run.name, m_env.outputDir(run.name, run.besideInput), env, m_env.options);
+            UUDecode(run.name, m_env.outputDir(run.name, run.besideInput), env, m_aheadOptions);
         m_env.view.EndFile();
         m_env.after(run);
         return result.membersSkipped > 0;
@@ -377,6 +382,8 @@ private:
 
     std::vector<PlannedRun>& m_runs;
     const ParallelRunsEnv& m_env;
+    // Every run of the call, ahead or in its turn, is one of several at once.
+    DecodeOptions m_aheadOptions;
     std::vector<Slot> m_slots;
     const std::size_t m_window;
     std::mutex m_lock;

@@ -105,7 +105,7 @@ void TFileBuffer::Reserve(std::size_t capacity) {
 }
 
 bool TFileBuffer::GrowBlock(std::size_t need) {
-    const std::size_t most = BlockLimit(m_bytesWritten);
+    const std::size_t most = SmallBlocks ? kFirstWriteBlockSize : BlockLimit(m_bytesWritten);
     if (m_capacity < most) {
         Reserve(std::min(most, std::max(2 * m_capacity, need)));
     }

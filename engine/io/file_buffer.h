@@ -241,6 +241,10 @@ public:
     // Write mode: write a file's blocks beyond its first kBytesBeforeWriteBehind bytes, but for its
     // last, on a helper thread (see FlushBuffer). Off on construction.
     bool WriteBehind = false;
+    // Write mode: no block grows beyond kFirstWriteBlockSize, as in a file's first MiB, so none goes out
+    // behind either. For runs decoded at once, which together should hold about what one run alone
+    // holds; the other runs keep the processor busy while one writes. Off on construction.
+    bool SmallBlocks = false;
 
 private:
     // Set through SetMode, so that the buffer state always matches them.

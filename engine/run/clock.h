@@ -1,5 +1,6 @@
 // Time as the decode run reads it: a monotonic clock for durations and the wall clock for the time of
-// day that the status list shows. Passed in, never installed globally, so tests can replace it.
+// day that the status list shows. Passed in, never installed globally, so tests can replace it. Runs
+// decoded at once on several threads share one clock, so a clock that keeps state guards it.
 #pragma once
 
 #include <cstdint>

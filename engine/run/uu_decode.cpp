@@ -32,10 +32,13 @@ constexpr std::int64_t kNoProgressStop = INT64_MAX;
 
 // What the run knows of a member file being written.
 struct MemberOutput {
-    MemberOutput(DecodeView& view, FileSystem& files, Clock& clock) : file(view, files, clock) {
+    MemberOutput(DecodeView& view, FileSystem& files, Clock& clock, bool alongsideOthers)
+        : file(view, files, clock) {
         file.SetMode(FileAccess::Write, FileContent::Raw);
-        // Each member's blocks go out while the next one is decoded.
-        file.WriteBehind = true;
+        // Each member's blocks go out while the next one is decoded, unless other runs keep the
+        // processor busy meanwhile.
+        file.WriteBehind = !alongsideOthers;
+        file.SmallBlocks = alongsideOthers;
     }
     TFileBuffer file;
     // As it was created.
@@ -55,8 +58,8 @@ public:
           m_options(options),
           m_batch(env.batch != nullptr ? *env.batch : m_ownBatch),
           m_input(env.view, env.files, env.clock),
-          m_found(env.view, env.files, env.clock),
-          m_part(env.view, env.files, env.clock),
+          m_found(env.view, env.files, env.clock, options.alongsideOthers),
+          m_part(env.view, env.files, env.clock, options.alongsideOthers),
           m_textStream(*this),
           m_text(env.view, m_textStream) {
         m_batch.AddInput(fileName);

@@ -56,6 +56,9 @@ struct DecodeOptions {
     // Members keep the names their begin lines give (LongFileName) instead of 8.3 names (MakeDosName).
     bool longNames = false;
     ExistingOutput existing = ExistingOutput::Ask;
+    // The run is one of several decoded at once: its members are written in small blocks by its own
+    // thread (TFileBuffer::SmallBlocks), so that the runs together hold about the memory of one.
+    bool alongsideOthers = false;
 };
 
 // What a run met, for callers that report on it.

@@ -415,6 +415,28 @@ TEST(QuenbrixCliBinary, ASignalRemovesTheMemberBeingWrittenAndEndsTheProgramAsTh
     }
 }
 
+TEST(QuenbrixCliBinary, WithJobsASignalRemovesThePartialMemberAndKeepsOnesFinishedAhead) {
+    // Standard input is read in its turn and waits; the FILE after it is decoded ahead meanwhile.
+    const std::string partial = EncodeMember("partial.bin", RandomBytes(45 * 1000, 41));
+    const std::string ahead = RandomBytes(45 * 2000, 42);
+    TempDir in;
+    WriteFile(in / "ahead.uue", EncodeMember("ahead.bin", ahead));
+    TempDir out;
+    WaitingCli cli({"-j", "2", "-o", out.path(), "-", in / "ahead.uue"});
+    cli.Feed(partial.substr(0, partial.size() * 3 / 4));
+    ASSERT_TRUE(AppearsWithin10s(out / "partial.bin"));
+    for (int i = 0;
+         i < 1000 && !(Exists(out / "ahead.bin") && ReadFile(out / "ahead.bin").size() == ahead.size());
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // written whole, and closed by now
+    const int status = cli.Signal(SIGTERM);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(ListDir(out.path()), std::vector<std::string>{"ahead.bin"});
+    EXPECT_TRUE(ReadFile(out / "ahead.bin") == ahead);
+}
+
 TEST(QuenbrixCliBinary, ExitsWithTwoOnAUsageError) {
     EXPECT_EQ(RunCommand(std::string(QUENBRIX_CLI_BINARY) + " 2>/dev/null"), 2);
 }

@@ -1,6 +1,9 @@
 // A Clock for tests: every monotonic reading advances by a fixed tick, and the time of day is fixed, so
-// the statistics block and the time labels come out the same on every run. It counts its readings.
+// the statistics block and the time labels come out the same on every run. It counts its readings. The
+// runs of a console call with -j read it from several threads at once.
 #pragma once
+
+#include <atomic>
 
 #include "run/clock.h"
 
@@ -12,8 +15,7 @@ public:
 
     std::int64_t MonotonicNanos() override {
         ++readings;
-        now += tick;
-        return now;
+        return now += tick;
     }
     std::tm LocalTimeOfDay() override {
         std::tm t{};
@@ -23,9 +25,9 @@ public:
         return t;
     }
 
-    std::int64_t now = 0;
-    std::int64_t tick;
-    int readings = 0;
+    std::atomic<std::int64_t> now = 0;
+    std::atomic<std::int64_t> tick;
+    std::atomic<int> readings = 0;
 };
 
 }  // namespace quenbrix::test
