@@ -86,6 +86,10 @@ private:
 
 using FileKey = std::pair<std::uint64_t, std::uint64_t>;
 
+// Inputs smaller than this are decoded in their turn: handing one to a helper and playing its record
+// back costs about what decoding it takes, and creates in one directory are one at a time anyway.
+constexpr std::int64_t kWorthGoingAhead = std::int64_t{64} << 10;
+
 class AheadRuns;
 
 // A run's file system: every create, and every look at an output name, goes through the runs' claims.
@@ -131,8 +135,17 @@ public:
         m_aheadOptions.alongsideOthers = true;
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const PlannedRun& run = runs[i];
-            m_slots[i].canGoAhead = run.decode && run.name != kStandardInputName &&
-                                    (!run.pieces.empty() || env.inTurnFiles.RegularFileSize(run.name) >= 0);
+            if (!run.decode || run.name == kStandardInputName) {
+                continue;
+            }
+            std::int64_t size = 0;
+            for (const InputPiece& piece : run.pieces) {
+                size += piece.Length();
+            }
+            if (run.pieces.empty()) {
+                size = env.inTurnFiles.RegularFileSize(run.name);
+            }
+            m_slots[i].canGoAhead = size >= kWorthGoingAhead;
         }
         // The calling thread is one of the `jobs`: it decodes whatever run's turn has come and no
         // helper has started.
@@ -146,7 +159,7 @@ public:
             const std::lock_guard lock(m_lock);
             m_closing = true;
         }
-        m_changed.notify_all();
+        m_workToDo.notify_all();
         for (std::thread& worker : m_workers) {
             worker.join();
         }
@@ -189,11 +202,17 @@ public:
             for (const std::string& notice : run.notices) {
                 m_env.view.ShowNotice(notice);
             }
+            bool more = false;
             {
                 const std::lock_guard lock(m_lock);
                 m_committed = i + 1;
+                more = NextAhead() != kNone;
             }
-            m_changed.notify_all();
+            // The window moved on: a helper waiting for it may start the next run. Woken only then, so
+            // that a batch of inputs decoded in their turn does not wake every helper at every input.
+            if (more) {
+                m_workToDo.notify_one();
+            }
         }
         return skipped;
     }
@@ -271,13 +290,17 @@ private:
             std::size_t index = 0;
             {
                 std::unique_lock lock(m_lock);
-                m_changed.wait(lock, [this] { return m_closing || NextAhead() != kNone; });
+                // Once every run is taken there is nothing left to wait for.
+                m_workToDo.wait(
+                    lock, [this] { return m_closing || NextAhead() != kNone || m_next >= m_slots.size(); });
                 index = NextAhead();
                 if (index == kNone) {
                     return;
                 }
                 m_slots[index].state = State::Ahead;
             }
+            // Another run may be there for another helper.
+            m_workToDo.notify_one();
             DecodeAhead(index);
             {
                 const std::lock_guard lock(m_lock);
@@ -387,7 +410,10 @@ private:
     std::vector<Slot> m_slots;
     const std::size_t m_window;
     std::mutex m_lock;
+    // A run is done (for the calling thread, and for a run waiting for a later one to stop).
     std::condition_variable m_changed;
+    // A run may be started (for the helpers).
+    std::condition_variable m_workToDo;
     // The files made ahead and not yet played, and whose they are.
     std::map<FileKey, std::size_t> m_owners;
     std::size_t m_next = 0;

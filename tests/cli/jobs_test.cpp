@@ -95,6 +95,11 @@ struct Scenario {
 // A member large enough that the runs after it finish first when they go ahead.
 const std::string kLarge = RandomBytes(3 << 20, 7);
 
+// A member small beside kLarge, but its input large enough to be decoded ahead: `tag`, then 64 KiB.
+std::string Small(std::string_view tag) {
+    return std::string(tag) + RandomBytes(64 << 10, static_cast<std::uint32_t>(tag.size()));
+}
+
 struct Outcome {
     CliRun run;
     std::map<std::string, std::string> in;
@@ -138,10 +143,10 @@ std::vector<Scenario> Scenarios() {
                              {std::string("--existing=") + existing},
                              [](const TempDir& in, const TempDir&) {
                                  WriteFile(in / "a.uue", EncodeMember("same.bin", kLarge));
-                                 WriteFile(in / "b.uue", EncodeMember("same.bin", "from b"));
-                                 WriteFile(in / "c.uue", EncodeMember("other.bin", "from c") +
-                                                             EncodeMember("same.bin", "c again"));
-                                 WriteFile(in / "d.uue", EncodeMember("same.bin", "from d"));
+                                 WriteFile(in / "b.uue", EncodeMember("same.bin", Small("from b")));
+                                 WriteFile(in / "c.uue", EncodeMember("other.bin", Small("from c")) +
+                                                             EncodeMember("same.bin", Small("c again")));
+                                 WriteFile(in / "d.uue", EncodeMember("same.bin", Small("from d")));
                                  return Setup{{in / "a.uue", in / "b.uue", in / "c.uue", in / "d.uue"}};
                              }});
         scenarios.push_back({"entries there before",
@@ -150,16 +155,16 @@ std::vector<Scenario> Scenarios() {
                                  WriteFile(out / "there.bin", "old");
                                  ::mkdir((out / "dir.bin").c_str(), 0755);
                                  WriteFile(in / "a.uue", EncodeMember("fresh.bin", kLarge));
-                                 WriteFile(in / "b.uue", EncodeMember("there.bin", "new"));
-                                 WriteFile(in / "c.uue", EncodeMember("dir.bin", "into a directory?"));
-                                 WriteFile(in / "d.uue", EncodeMember("last.bin", "last"));
+                                 WriteFile(in / "b.uue", EncodeMember("there.bin", Small("new")));
+                                 WriteFile(in / "c.uue", EncodeMember("dir.bin", Small("into a directory?")));
+                                 WriteFile(in / "d.uue", EncodeMember("last.bin", Small("last")));
                                  return Setup{{in / "a.uue", in / "b.uue", in / "c.uue", in / "d.uue"}};
                              }});
     }
     scenarios.push_back({"an input that an earlier one makes", {}, [](const TempDir& in, const TempDir& out) {
                              WriteFile(in / "a.uue",
                                        EncodeMember("made.uue", EncodeMember("inner.bin", kLarge)));
-                             WriteFile(in / "b.uue", EncodeMember("b.bin", "b"));
+                             WriteFile(in / "b.uue", EncodeMember("b.bin", Small("b")));
                              return Setup{{in / "a.uue", out / "made.uue", in / "b.uue"}};
                          }});
     scenarios.push_back(
@@ -172,23 +177,23 @@ std::vector<Scenario> Scenarios() {
     scenarios.push_back(
         {"nameless mail parts numbered over the call", {}, [](const TempDir& in, const TempDir&) {
              WriteFile(in / "a.eml", MessageWithNamelessPart(kLarge));
-             WriteFile(in / "b.uue", EncodeMember("b.bin", "b"));
-             WriteFile(in / "c.eml", MessageWithNamelessPart("second"));
+             WriteFile(in / "b.uue", EncodeMember("b.bin", Small("b")));
+             WriteFile(in / "c.eml", MessageWithNamelessPart(Small("second")));
              return Setup{{in / "a.eml", in / "b.uue", in / "c.eml"}};
          }});
     scenarios.push_back({"a posting split over files, one input", {}, [](const TempDir& in, const TempDir&) {
                              const std::vector<std::string> pieces =
                                  SplitAtLines(EncodeMember("split.bin", kLarge), 2);
                              WriteFile(in / "p2", Article("split.bin (2/2)", pieces[1]));
-                             WriteFile(in / "plain.uue", EncodeMember("plain.bin", "plain"));
+                             WriteFile(in / "plain.uue", EncodeMember("plain.bin", Small("plain")));
                              WriteFile(in / "p1", Article("split.bin (1/2)", pieces[0]));
-                             WriteFile(in / "z.uue", EncodeMember("z.bin", "z"));
+                             WriteFile(in / "z.uue", EncodeMember("z.bin", Small("z")));
                              return Setup{{in / "p2", in / "plain.uue", in / "p1", in / "z.uue"}};
                          }});
     scenarios.push_back(
         {"standard input among the files", {}, [](const TempDir& in, const TempDir&) {
              WriteFile(in / "a.uue", EncodeMember("a.bin", kLarge));
-             WriteFile(in / "b.uue", EncodeMember("b.bin", "b"));
+             WriteFile(in / "b.uue", EncodeMember("b.bin", Small("b")));
              return Setup{{in / "a.uue", "-", in / "b.uue"}, EncodeMember("piped.bin", "piped")};
          }});
     scenarios.push_back({"the question on a terminal, in its turn",
@@ -197,9 +202,10 @@ std::vector<Scenario> Scenarios() {
                              WriteFile(out / "asked.bin", "old");
                              WriteFile(out / "again.bin", "old");
                              WriteFile(in / "a.uue", EncodeMember("fine.bin", kLarge));
-                             WriteFile(in / "b.uue", EncodeMember("asked.bin", "new"));
-                             WriteFile(in / "c.uue", EncodeMember("again.bin", "refused"));
-                             WriteFile(in / "d.uue", EncodeMember("renamed.bin", "taken by the answer?"));
+                             WriteFile(in / "b.uue", EncodeMember("asked.bin", Small("new")));
+                             WriteFile(in / "c.uue", EncodeMember("again.bin", Small("refused")));
+                             WriteFile(in / "d.uue",
+                                       EncodeMember("renamed.bin", Small("taken by the answer?")));
                              return Setup{{in / "a.uue", in / "b.uue", in / "c.uue", in / "d.uue"}};
                          },
                          "OUT/renamed.bin\n\n"});
@@ -229,7 +235,7 @@ TEST(Jobs, ARunGoesAheadWhileAnEarlierOneWaitsForItsInput) {
     TempDir out;
     const std::string fifo = in / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    WriteFile(in / "b.uue", EncodeMember("b.bin", "b"));
+    WriteFile(in / "b.uue", EncodeMember("b.bin", Small("b")));
     bool aheadSeen = false;
     // The FIFO is fed only once the member of the input after it is there (or after ten seconds).
     std::thread writer([&] {
@@ -246,7 +252,7 @@ TEST(Jobs, ARunGoesAheadWhileAnEarlierOneWaitsForItsInput) {
     EXPECT_TRUE(aheadSeen);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadFile(out / "fifo.bin"), "fifo");
-    EXPECT_EQ(ReadFile(out / "b.bin"), "b");
+    EXPECT_TRUE(ReadFile(out / "b.bin") == Small("b"));
 }
 
 TEST(Jobs, TheNumberMustBeOneToSixtyFour) {
