@@ -332,7 +332,7 @@ private:
         Slot& slot = m_slots[index];
         const PlannedRun& run = m_runs[index];
         slot.record = std::make_unique<RecordedView>(slot.givenUp);
-        ConsoleInput console(m_env.files, *slot.record, m_env.standardInput);
+        ConsoleInput console(m_env.files, *slot.record, -1);
         AssembledInputs assembled(console, *slot.record);
         if (!run.pieces.empty()) {
             assembled.Assemble(run.name, run.pieces);

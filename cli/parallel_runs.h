@@ -36,9 +36,8 @@ struct ParallelRunsEnv {
     FileSystem& inTurnFiles;
     DecodeBatch& batch;
     // The file system underneath: what a run decoded ahead reads and writes through, in a chain of its
-    // own that reads standard input never (`standardInput` is only passed on).
+    // own (standard input is never among those runs).
     FileSystem& files;
-    int standardInput = -1;
     // Where the members of a run go (UUDecode's outputDir), from its name and the input it goes beside.
     std::function<std::optional<std::string>(const std::string& name, const std::string& beside)> outputDir;
     DecodeOptions options;

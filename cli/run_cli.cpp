@@ -120,7 +120,6 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
             .inTurnFiles = assembled,
             .batch = batch,
             .files = files,
-            .standardInput = streams.standardInput,
             .outputDir = outputDirFor,
             .options = parsed.decode,
             .before =
