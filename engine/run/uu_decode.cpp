@@ -27,7 +27,8 @@ constexpr std::string_view kNotDeleted = "Error: Output File already exists and 
 constexpr std::string_view kIncompleteNotDeleted =
     "Error: Output File is incomplete and could not be deleted.";
 
-// The position a reader of a mail's text is given: its progress steps are the mail reader's.
+// The position a reader of a mail's text is given, since its progress steps are the mail reader's;
+// and every reader's for a view that wants no steps.
 constexpr std::int64_t kNoProgressStop = INT64_MAX;
 
 // What the run knows of a member file being written.
@@ -135,7 +136,9 @@ private:
             m_env.view.SetBytesRead(0);
             m_step = kUnknownSizeProgressStep;
         }
-        m_threshold = m_step;
+        // A step the view would neither show nor answer costs two clock readings and cuts the member
+        // readers' runs of whole lines short; for a file of a few KiB that is most of its decoding.
+        m_threshold = m_env.view.WantsProgressSteps() ? m_step : kNoProgressStop;
         return true;
     }
 
