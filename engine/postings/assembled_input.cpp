@@ -56,7 +56,9 @@ void AssembledInputs::Forget(const std::string& name) {
 }
 
 EntryKind AssembledInputs::Lookup(const std::string& path, bool followLinks) {
-    if (followLinks && m_inputs.contains(path)) {
+    // A held path was found to be a regular file by the look that opened it; asking again would cost a
+    // lookup of the path for every input of a batch.
+    if (followLinks && (m_inputs.contains(path) || (m_held >= 0 && path == m_heldPath))) {
         return EntryKind::Other;
     }
     return m_files.Lookup(path, followLinks);

@@ -61,9 +61,9 @@ public:
     void Assemble(const std::string& name, std::vector<InputPiece> pieces);
     // `name` goes to the file system underneath again. Not while it is open.
     void Forget(const std::string& name);
-    // The next OpenForRead of `path` gets `fd`, a descriptor of it opened already (when the input was
-    // looked through), instead of opening it again. A descriptor held before and not taken is closed;
-    // -1 holds nothing.
+    // The next OpenForRead of `path` gets `fd`, a descriptor of the regular file it names opened
+    // already (when the input was looked through), instead of opening it again. A descriptor held before and
+    // not taken is closed; -1 holds nothing.
     void Hold(const std::string& path, int fd);
 
     int OpenForRead(const std::string& path) override;
@@ -76,7 +76,7 @@ public:
     }
     bool Close(int fd) override;
     std::int64_t Size(int fd) override;
-    // Followed, an assembled name is a file.
+    // Followed, an assembled name is a file, and so is the path of a held descriptor.
     EntryKind Lookup(const std::string& path, bool followLinks) override;
     bool Remove(const std::string& path) override { return m_files.Remove(path); }
     std::optional<FileId> Identify(const std::string& path, bool followLinks) override {
