@@ -41,6 +41,45 @@ TEST(UUDecode, WritesEveryMemberAndReportsTheRunThroughTheView) {
     EXPECT_EQ(f.view.calls.back(), "restore");
 }
 
+// The finish line is formatted from the time the run ended; only a run that ends in the second it
+// began may show the start's text again. A clock whose time of day moves on between the two readings,
+// by a second or by a day, catches a finish line that repeats the start.
+TEST(UUDecode, TheFinishTimeIsTheTimeOfDayTheRunEnded) {
+    struct MovingClock final : Clock {
+        std::vector<std::tm> times;
+        std::size_t next = 0;
+        std::int64_t MonotonicNanos() override { return 0; }
+        std::tm LocalTimeOfDay() override { return times[std::min(next++, times.size() - 1)]; }
+    };
+    std::tm start{};
+    start.tm_hour = 23;
+    start.tm_min = 59;
+    start.tm_sec = 59;
+    std::tm nextSecond = start;
+    nextSecond.tm_min = 0;
+    nextSecond.tm_hour = 0;
+    nextSecond.tm_sec = 0;
+    std::tm nextDay = start;
+    nextDay.tm_mday = start.tm_mday + 1;
+    const std::vector<std::pair<std::tm, std::string>> cases = {{start, "Finish Time: 23:59:59"},
+                                                                {nextSecond, "Finish Time: 00:00:00"},
+                                                                {nextDay, "Finish Time: 23:59:59"}};
+    for (const auto& [finish, expected] : cases) {
+        TempDir dir;
+        WriteFile(dir / "in.uue", EncodeMember("a.bin", "a"));
+        MovingClock clock;
+        clock.times = {start, finish};
+        RecordingView view;
+        PosixFileSystem files;
+        UUDecode(dir / "in.uue", std::nullopt, DecodeEnv{view, clock, files});
+        const std::vector<std::string> lines = view.StatusLines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "Start Time: 23:59:59");
+        EXPECT_EQ(lines[1], expected);
+        EXPECT_EQ(clock.next, 2u);
+    }
+}
+
 // An input and the files its run must write, without a message.
 struct OutputCase {
     const char* name;
