@@ -107,8 +107,8 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
         std::vector<IndexedPart> parts;
         if (automatic) {
             int opened = -1;
-            IndexInput(inputs, file, 0, parts, nullptr, &opened);
-            assembled.Hold(file, opened);
+            const std::int64_t looked = IndexInput(inputs, file, 0, parts, nullptr, &opened);
+            assembled.Hold(file, opened, looked);
         }
         if (!parts.empty()) {
             break;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "io/file_buffer.h"
 #include "io/file_message.h"
@@ -28,12 +29,13 @@ AssembledInputs::~AssembledInputs() {
     Hold({}, -1);
 }
 
-void AssembledInputs::Hold(const std::string& path, int fd) {
+void AssembledInputs::Hold(const std::string& path, int fd, std::int64_t lookedSize) {
     if (m_held >= 0) {
         m_files.Close(m_held);
     }
     m_heldPath = path;
     m_held = fd;
+    m_heldSize = fd >= 0 ? lookedSize : -1;
 }
 
 void AssembledInputs::Assemble(const std::string& name, std::vector<InputPiece> pieces) {
@@ -56,9 +58,9 @@ void AssembledInputs::Forget(const std::string& name) {
 }
 
 EntryKind AssembledInputs::Lookup(const std::string& path, bool followLinks) {
-    // A held path was found to be a regular file by the look that opened it; asking again would cost a
-    // lookup of the path for every input of a batch.
-    if (followLinks && (m_inputs.contains(path) || (m_held >= 0 && path == m_heldPath))) {
+    // A held path that its look found to be a regular file is not looked up again: in a batch that
+    // would be a lookup more for every input.
+    if (followLinks && (m_inputs.contains(path) || (m_heldSize >= 0 && path == m_heldPath))) {
         return EntryKind::Other;
     }
     return m_files.Lookup(path, followLinks);
@@ -71,9 +73,12 @@ std::int64_t AssembledInputs::RegularFileSize(const std::string& path) {
 int AssembledInputs::OpenForRead(const std::string& path) {
     const auto found = m_inputs.find(path);
     if (found == m_inputs.end() && m_held >= 0 && path == m_heldPath) {
-        const int fd = m_held;
+        m_given = m_held;
+        m_givenLooked = m_heldSize >= 0;
+        m_givenSize = m_heldSize;
         m_held = -1;
-        return fd;
+        m_heldSize = -1;
+        return m_given;
     }
     if (found == m_inputs.end()) {
         return m_files.OpenForRead(path);
@@ -198,6 +203,9 @@ std::size_t AssembledInputs::MadeUp(const InputPiece& piece, std::int64_t within
 }
 
 std::int64_t AssembledInputs::Size(int fd) {
+    if (fd == m_given && m_givenSize >= 0) {
+        return std::exchange(m_givenSize, -1);
+    }
     return fd == m_open ? m_endsAt : m_files.Size(fd);
 }
 
@@ -212,6 +220,11 @@ void AssembledInputs::CloseFiles() {
 }
 
 bool AssembledInputs::Close(int fd) {
+    if (fd == m_given) {
+        m_given = -1;
+        m_givenLooked = false;
+        m_givenSize = -1;
+    }
     if (fd != m_open) {
         return m_files.Close(fd);
     }
