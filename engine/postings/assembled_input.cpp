@@ -29,13 +29,15 @@ AssembledInputs::~AssembledInputs() {
     Hold({}, -1);
 }
 
-void AssembledInputs::Hold(const std::string& path, int fd, std::int64_t lookedSize) {
+void AssembledInputs::Hold(const std::string& path, int fd, std::int64_t lookedSize,
+                           std::string lookedBytes) {
     if (m_held >= 0) {
         m_files.Close(m_held);
     }
     m_heldPath = path;
     m_held = fd;
     m_heldSize = fd >= 0 ? lookedSize : -1;
+    m_heldBytes = m_heldSize >= 0 ? std::move(lookedBytes) : std::string();
 }
 
 void AssembledInputs::Assemble(const std::string& name, std::vector<InputPiece> pieces) {
@@ -76,8 +78,10 @@ int AssembledInputs::OpenForRead(const std::string& path) {
         m_given = m_held;
         m_givenLooked = m_heldSize >= 0;
         m_givenSize = m_heldSize;
+        m_givenBytes = std::move(m_heldBytes);
         m_held = -1;
         m_heldSize = -1;
+        m_heldBytes.clear();
         return m_given;
     }
     if (found == m_inputs.end()) {
@@ -146,6 +150,11 @@ void AssembledInputs::EndAt(std::int64_t offset, const std::string& message) {
 }
 
 ssize_t AssembledInputs::ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) {
+    if (fd == m_given && offset >= 0 && static_cast<std::size_t>(offset) + count <= m_givenBytes.size()) {
+        // Bytes the look read a moment ago, as a read now would give them.
+        std::memcpy(buffer, m_givenBytes.data() + offset, count);
+        return static_cast<ssize_t>(count);
+    }
     if (fd != m_open) {
         return m_files.ReadAt(fd, buffer, count, offset);
     }
@@ -224,6 +233,7 @@ bool AssembledInputs::Close(int fd) {
         m_given = -1;
         m_givenLooked = false;
         m_givenSize = -1;
+        m_givenBytes.clear();
     }
     if (fd != m_open) {
         return m_files.Close(fd);

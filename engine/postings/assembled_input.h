@@ -67,7 +67,8 @@ public:
     // for it (the file read at offsets and found of that size), the run is not made to ask again:
     // the path is a file to its lookup, the descriptor no stream, and its first size query is
     // answered with that size (a file that grows is read on as far as it has grown all the same).
-    void Hold(const std::string& path, int fd, std::int64_t lookedSize = -1);
+    // `lookedBytes`, the whole file as the look read it, serves the run's reads of those bytes.
+    void Hold(const std::string& path, int fd, std::int64_t lookedSize = -1, std::string lookedBytes = {});
 
     int OpenForRead(const std::string& path) override;
     int OpenForWrite(const std::string& path) override { return m_files.OpenForWrite(path); }
@@ -123,11 +124,13 @@ private:
     std::string m_heldPath;
     int m_held = -1;
     std::int64_t m_heldSize = -1;
+    std::string m_heldBytes;
     // The held descriptor once it was given out, until it is closed: whether its look was passed on,
     // and the size not yet asked for (-1 once asked).
     int m_given = -1;
     bool m_givenLooked = false;
     std::int64_t m_givenSize = -1;
+    std::string m_givenBytes;
 };
 
 }  // namespace quenbrix

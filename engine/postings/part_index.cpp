@@ -126,9 +126,13 @@ bool FindEvidence(const HeaderCollector& header, const BodyStart& body, IndexedP
 }  // namespace
 
 std::int64_t IndexInput(FileSystem& files, const std::string& path, std::size_t input,
-                        std::vector<IndexedPart>& parts, DecodeView* view, int* keptOpen) {
+                        std::vector<IndexedPart>& parts, DecodeView* view, int* keptOpen,
+                        std::string* keptBytes) {
     if (keptOpen != nullptr) {
         *keptOpen = -1;
+    }
+    if (keptBytes != nullptr) {
+        keptBytes->clear();
     }
     // Looked through as far as it reaches now; a file that grows meanwhile is looked at no further.
     const std::int64_t size = files.RegularFileSize(path);
@@ -203,6 +207,9 @@ std::int64_t IndexInput(FileSystem& files, const std::string& path, std::size_t 
     }
     if (keptOpen != nullptr) {
         *keptOpen = fd;
+        if (keptBytes != nullptr) {
+            keptBytes->assign(reader.Whole());
+        }
     } else {
         files.Close(fd);
     }

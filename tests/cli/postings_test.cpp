@@ -403,11 +403,12 @@ TEST(SplitPostings, AnInputWithoutPartsIsOpenedOnceThoughItIsLookedThroughFirst)
     EXPECT_EQ(files.opens[dir / "b"], 1);
 }
 
-// What the look found out about an input it holds (a regular file, read at offsets, of its size) is
-// not asked again by the input's run: in a batch of thousands of small files every question is a
-// system call more per file. The one question left is whether the file grew by the time its bytes
-// were read, and a file that grew after its look is read as far as it has grown: a size from the look
-// used for every question would cut off the member appended here.
+// What the look found out about an input it holds (a regular file, read at offsets, of its size, and
+// of a small file all its bytes) is not asked again by the input's run: in a batch of thousands of
+// small files every question is a system call more per file. The one question left is whether the
+// file grew by the time its bytes were read, and a file that grew after its look is read as far as it
+// has grown: the look's size or bytes used for more than they hold would cut off the member appended
+// here.
 TEST(SplitPostings, TheRunOfAHeldInputAsksNothingItsLookFoundOutAndReadsWhatWasAddedSince) {
     struct CountingCalls final : ForwardingFileSystem {
         EntryKind Lookup(const std::string& path, bool followLinks) override {
@@ -424,25 +425,25 @@ TEST(SplitPostings, TheRunOfAHeldInputAsksNothingItsLookFoundOutAndReadsWhatWasA
             return ForwardingFileSystem::IsStream(fd);
         }
         std::int64_t Size(int fd) override {
-            ++sizeQuestions[names[fd]];
+            if (++sizeQuestions[names[fd]] == 1 && onFirstSize) {
+                onFirstSize(names[fd]);
+            }
             return ForwardingFileSystem::Size(fd);
         }
         ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override {
-            if (++reads[names[fd]] == 2 && onSecondRead) {
-                onSecondRead(names[fd]);
-            }
+            ++reads[names[fd]];
             return ForwardingFileSystem::ReadAt(fd, buffer, count, offset);
         }
         std::map<int, std::string> names;
         std::map<std::string, int> lookups, streamQuestions, sizeQuestions, reads;
-        std::function<void(const std::string&)> onSecondRead;
+        std::function<void(const std::string&)> onFirstSize;
     } files;
     TempDir dir;
     TempDir out;
     WriteFile(dir / "a", EncodeMember("a.bin", RandomBytes(3000, 1)));
     WriteFile(dir / "b", EncodeMember("b.bin", RandomBytes(3000, 2)));
-    // The look reads each input once; the run's first read comes second.
-    files.onSecondRead = [&](const std::string& path) {
+    // Grown after the look, before its run asks whether there is more.
+    files.onFirstSize = [&](const std::string& path) {
         if (path == dir / "b") {
             std::ofstream(path, std::ios::binary | std::ios::app)
                 << EncodeMember("late.bin", "added after the look");
@@ -459,13 +460,14 @@ TEST(SplitPostings, TheRunOfAHeldInputAsksNothingItsLookFoundOutAndReadsWhatWasA
     EXPECT_EQ(ReadFile(out / "a.bin"), RandomBytes(3000, 1));
     EXPECT_EQ(ReadFile(out / "b.bin"), RandomBytes(3000, 2));
     EXPECT_EQ(ReadFile(out / "late.bin"), "added after the look");
-    // The size is asked where the bytes read so far end, whether there is more: once for a, twice for
-    // b, which had grown the first time.
-    for (const auto& [input, sizeQuestions] : {std::pair{dir / "a", 1}, std::pair{dir / "b", 2}}) {
+    // The look's one read serves the run too; the size is asked where the bytes read so far end,
+    // whether there is more: once for a, twice for b, whose added bytes take a read of their own.
+    for (const auto& [input, questions] : {std::pair{dir / "a", 1}, std::pair{dir / "b", 2}}) {
         SCOPED_TRACE(input);
         EXPECT_EQ(files.lookups[input], 0);
         EXPECT_EQ(files.streamQuestions[input], 0);
-        EXPECT_EQ(files.sizeQuestions[input], sizeQuestions);
+        EXPECT_EQ(files.sizeQuestions[input], questions);
+        EXPECT_EQ(files.reads[input], questions);
     }
 }
 
