@@ -48,6 +48,8 @@ public:
     void ShowNotice(std::string_view text) override { ShowMessage(text); }
     // A status line: "PATH: N bytes", the path as the member was created.
     void MemberWritten(std::string_view path, std::int64_t bytes) override;
+    // Only a terminal shows the progress line; nothing else is done at a step.
+    bool WantsProgressSteps() const override { return m_io.stderrIsTerminal; }
     void ProcessMessages() override {}
     void RestoreIfMinimised() override {}
 

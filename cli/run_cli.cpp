@@ -146,8 +146,9 @@ int RunCli(const std::vector<std::string>& args, CliStreams streams, Clock& cloc
         std::vector<IndexedPart> parts;
         if (automatic) {
             int opened = -1;
-            IndexInput(inputs, file, 0, parts, nullptr, &opened);
-            assembled.Hold(file, opened);
+            std::string bytes;
+            const std::int64_t looked = IndexInput(inputs, file, 0, parts, nullptr, &opened, &bytes);
+            assembled.Hold(file, opened, looked, std::move(bytes));
         }
         if (!parts.empty()) {
             break;

@@ -73,10 +73,6 @@ void TFileBuffer::SetMode(FileAccess access, FileContent content) {
     BinaryMode = content == FileContent::Raw;
     ResetBuffer();
     m_held = 0;
-    if (!ReadMode) {
-        // A small file never needs more; a larger one grows the block to BlockLimit (GrowBlock).
-        Reserve(BlockSize);
-    }
 }
 
 void TFileBuffer::ResetBuffer() {
@@ -107,7 +103,9 @@ void TFileBuffer::Reserve(std::size_t capacity) {
 bool TFileBuffer::GrowBlock(std::size_t need) {
     const std::size_t most = SmallBlocks ? kFirstWriteBlockSize : BlockLimit(m_bytesWritten);
     if (m_capacity < most) {
-        Reserve(std::min(most, std::max(2 * m_capacity, need)));
+        // Made at the first write, so that an object that writes nothing (a run's output for a mail's
+        // parts, in an input without mail) costs no block; a small file never needs more than BlockSize.
+        Reserve(std::min(most, std::max({2 * m_capacity, need, BlockSize})));
     }
     return need <= m_capacity;
 }

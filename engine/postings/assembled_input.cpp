@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "io/file_buffer.h"
 #include "io/file_message.h"
@@ -28,12 +29,15 @@ AssembledInputs::~AssembledInputs() {
     Hold({}, -1);
 }
 
-void AssembledInputs::Hold(const std::string& path, int fd) {
+void AssembledInputs::Hold(const std::string& path, int fd, std::int64_t lookedSize,
+                           std::string lookedBytes) {
     if (m_held >= 0) {
         m_files.Close(m_held);
     }
     m_heldPath = path;
     m_held = fd;
+    m_heldSize = fd >= 0 ? lookedSize : -1;
+    m_heldBytes = m_heldSize >= 0 ? std::move(lookedBytes) : std::string();
 }
 
 void AssembledInputs::Assemble(const std::string& name, std::vector<InputPiece> pieces) {
@@ -56,7 +60,9 @@ void AssembledInputs::Forget(const std::string& name) {
 }
 
 EntryKind AssembledInputs::Lookup(const std::string& path, bool followLinks) {
-    if (followLinks && m_inputs.contains(path)) {
+    // A held path that its look found to be a regular file is not looked up again: in a batch that
+    // would be a lookup more for every input.
+    if (followLinks && (m_inputs.contains(path) || (m_heldSize >= 0 && path == m_heldPath))) {
         return EntryKind::Other;
     }
     return m_files.Lookup(path, followLinks);
@@ -69,9 +75,14 @@ std::int64_t AssembledInputs::RegularFileSize(const std::string& path) {
 int AssembledInputs::OpenForRead(const std::string& path) {
     const auto found = m_inputs.find(path);
     if (found == m_inputs.end() && m_held >= 0 && path == m_heldPath) {
-        const int fd = m_held;
+        m_given = m_held;
+        m_givenLooked = m_heldSize >= 0;
+        m_givenSize = m_heldSize;
+        m_givenBytes = std::move(m_heldBytes);
         m_held = -1;
-        return fd;
+        m_heldSize = -1;
+        m_heldBytes.clear();
+        return m_given;
     }
     if (found == m_inputs.end()) {
         return m_files.OpenForRead(path);
@@ -139,6 +150,11 @@ void AssembledInputs::EndAt(std::int64_t offset, const std::string& message) {
 }
 
 ssize_t AssembledInputs::ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) {
+    if (fd == m_given && offset >= 0 && static_cast<std::size_t>(offset) + count <= m_givenBytes.size()) {
+        // Bytes the look read a moment ago, as a read now would give them.
+        std::memcpy(buffer, m_givenBytes.data() + offset, count);
+        return static_cast<ssize_t>(count);
+    }
     if (fd != m_open) {
         return m_files.ReadAt(fd, buffer, count, offset);
     }
@@ -196,6 +212,9 @@ std::size_t AssembledInputs::MadeUp(const InputPiece& piece, std::int64_t within
 }
 
 std::int64_t AssembledInputs::Size(int fd) {
+    if (fd == m_given && m_givenSize >= 0) {
+        return std::exchange(m_givenSize, -1);
+    }
     return fd == m_open ? m_endsAt : m_files.Size(fd);
 }
 
@@ -210,6 +229,12 @@ void AssembledInputs::CloseFiles() {
 }
 
 bool AssembledInputs::Close(int fd) {
+    if (fd == m_given) {
+        m_given = -1;
+        m_givenLooked = false;
+        m_givenSize = -1;
+        m_givenBytes.clear();
+    }
     if (fd != m_open) {
         return m_files.Close(fd);
     }

@@ -61,22 +61,28 @@ public:
     void Assemble(const std::string& name, std::vector<InputPiece> pieces);
     // `name` goes to the file system underneath again. Not while it is open.
     void Forget(const std::string& name);
-    // The next OpenForRead of `path` gets `fd`, a descriptor of it opened already (when the input was
-    // looked through), instead of opening it again. A descriptor held before and not taken is closed;
-    // -1 holds nothing.
-    void Hold(const std::string& path, int fd);
+    // The next OpenForRead of `path` gets `fd`, a descriptor of the regular file it names opened
+    // already (when the input was looked through), instead of opening it again. A descriptor held
+    // before and not taken is closed; -1 holds nothing. With `lookedSize`, what IndexInput returned
+    // for it (the file read at offsets and found of that size), the run is not made to ask again:
+    // the path is a file to its lookup, the descriptor no stream, and its first size query is
+    // answered with that size (a file that grows is read on as far as it has grown all the same).
+    // `lookedBytes`, the whole file as the look read it, serves the run's reads of those bytes.
+    void Hold(const std::string& path, int fd, std::int64_t lookedSize = -1, std::string lookedBytes = {});
 
     int OpenForRead(const std::string& path) override;
     int OpenForWrite(const std::string& path) override { return m_files.OpenForWrite(path); }
     ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override;
-    bool IsStream(int fd) override { return fd != m_open && m_files.IsStream(fd); }
+    bool IsStream(int fd) override {
+        return fd != m_open && !(fd == m_given && m_givenLooked) && m_files.IsStream(fd);
+    }
     ssize_t Read(int fd, void* buffer, std::size_t count) override { return m_files.Read(fd, buffer, count); }
     ssize_t Write(int fd, const void* buffer, std::size_t count) override {
         return m_files.Write(fd, buffer, count);
     }
     bool Close(int fd) override;
     std::int64_t Size(int fd) override;
-    // Followed, an assembled name is a file.
+    // Followed, an assembled name is a file, and so is a held path whose look was passed on.
     EntryKind Lookup(const std::string& path, bool followLinks) override;
     bool Remove(const std::string& path) override { return m_files.Remove(path); }
     std::optional<FileId> Identify(const std::string& path, bool followLinks) override {
@@ -114,9 +120,17 @@ private:
     int m_first = -1;
     std::string m_otherPath;
     int m_other = -1;
-    // A descriptor opened already for the next OpenForRead of m_heldPath.
+    // A descriptor opened already for the next OpenForRead of m_heldPath, and what the look found.
     std::string m_heldPath;
     int m_held = -1;
+    std::int64_t m_heldSize = -1;
+    std::string m_heldBytes;
+    // The held descriptor once it was given out, until it is closed: whether its look was passed on,
+    // and the size not yet asked for (-1 once asked).
+    int m_given = -1;
+    bool m_givenLooked = false;
+    std::int64_t m_givenSize = -1;
+    std::string m_givenBytes;
 };
 
 }  // namespace quenbrix

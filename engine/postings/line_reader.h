@@ -22,12 +22,18 @@ public:
     static constexpr std::size_t kBlock = 32 * 1024;
     static constexpr std::size_t kFirstBlock = 4 * 1024;
     static constexpr std::size_t kMaxLine = kBlock;
+    // A file of at most this many bytes is read whole at once: its run reads all of it right after the
+    // look, and one read can serve both (Whole).
+    static constexpr std::int64_t kWholeFile = 16 * 1024;
 
     // Reads the open file `fd` from `start` up to `end` (its size, as the caller knows it). With a view,
     // the view processes pending messages before every block read, as it does during a run.
     LineReader(FileSystem& files, int fd, std::int64_t start, std::int64_t end, DecodeView* view = nullptr)
         : m_files(files), m_fd(fd), m_view(view), m_buffer(new char[2 * kBlock]), m_start(start), m_end(end) {
         m_ended = m_start >= m_end;
+        if (m_end - m_start <= kWholeFile) {
+            m_block = static_cast<std::size_t>(std::max<std::int64_t>(0, m_end - m_start));
+        }
     }
 
     // The next line and the offset it starts at; false at the end of the file or when a read fails.
@@ -74,6 +80,14 @@ public:
         return true;
     }
 
+    // All the bytes from the start to the end, when one read brought them all and nothing failed; empty
+    // otherwise. Valid while the reader lives.
+    std::string_view Whole() const {
+        const bool whole =
+            m_start == m_begin && !m_failed && m_begin + static_cast<std::int64_t>(m_have) == m_end;
+        return whole ? std::string_view(m_buffer.get(), m_have) : std::string_view();
+    }
+
     // Where the next line starts.
     std::int64_t Position() const { return m_start + static_cast<std::int64_t>(m_at); }
     bool Failed() const { return m_failed; }
@@ -112,6 +126,7 @@ private:
     DecodeView* const m_view;
     std::unique_ptr<char[]> m_buffer;
     std::int64_t m_start;  // the file offset of m_buffer[0]
+    const std::int64_t m_begin = m_start;
     const std::int64_t m_end;
     std::size_t m_at = 0;
     std::size_t m_have = 0;

@@ -125,19 +125,23 @@ bool FindEvidence(const HeaderCollector& header, const BodyStart& body, IndexedP
 
 }  // namespace
 
-void IndexInput(FileSystem& files, const std::string& path, std::size_t input,
-                std::vector<IndexedPart>& parts, DecodeView* view, int* keptOpen) {
+std::int64_t IndexInput(FileSystem& files, const std::string& path, std::size_t input,
+                        std::vector<IndexedPart>& parts, DecodeView* view, int* keptOpen,
+                        std::string* keptBytes) {
     if (keptOpen != nullptr) {
         *keptOpen = -1;
+    }
+    if (keptBytes != nullptr) {
+        keptBytes->clear();
     }
     // Looked through as far as it reaches now; a file that grows meanwhile is looked at no further.
     const std::int64_t size = files.RegularFileSize(path);
     if (size < 0) {
-        return;
+        return -1;
     }
     const int fd = files.OpenForRead(path);
     if (fd < 0) {
-        return;
+        return -1;
     }
     const std::size_t found = parts.size();
     LineReader reader(files, fd, 0, size, view);
@@ -203,9 +207,13 @@ void IndexInput(FileSystem& files, const std::string& path, std::size_t input,
     }
     if (keptOpen != nullptr) {
         *keptOpen = fd;
+        if (keptBytes != nullptr) {
+            keptBytes->assign(reader.Whole());
+        }
     } else {
         files.Close(fd);
     }
+    return size > 0 && !reader.Failed() ? size : -1;
 }
 
 std::vector<IndexedPart> IndexInputs(FileSystem& files, const std::vector<std::string>& paths) {

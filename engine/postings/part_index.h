@@ -71,9 +71,13 @@ inline constexpr std::int64_t kBodyLookAhead = 64 * 1024;
 // appends nothing for an input that is not a regular file or cannot be read. Shows nothing; with a view,
 // lets it process pending messages before every block it reads (a window stays responsive). With
 // `keptOpen`, the input's descriptor is not closed but handed over there (-1 when none was opened), so
-// that the input's run can read it without opening it again.
-void IndexInput(FileSystem& files, const std::string& path, std::size_t input,
-                std::vector<IndexedPart>& parts, DecodeView* view = nullptr, int* keptOpen = nullptr);
+// that the input's run can read it without opening it again; with `keptBytes` too, the whole input goes
+// there when the look read all of it (a small file is read whole at once), else nothing. Returns the
+// input's size when it was read at offsets without a failure (so it is no stream), -1 otherwise
+// (nothing read, an empty file among them).
+std::int64_t IndexInput(FileSystem& files, const std::string& path, std::size_t input,
+                        std::vector<IndexedPart>& parts, DecodeView* view = nullptr, int* keptOpen = nullptr,
+                        std::string* keptBytes = nullptr);
 
 // Every input of `paths` in turn.
 std::vector<IndexedPart> IndexInputs(FileSystem& files, const std::vector<std::string>& paths);

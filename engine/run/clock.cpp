@@ -11,9 +11,17 @@ std::int64_t SystemClock::MonotonicNanos() {
 }
 
 std::tm SystemClock::LocalTimeOfDay() {
+    // Each run asks twice, mostly within one second, and a batch of small files runs many a second:
+    // the broken-down time of a second is taken once (it is the same unless the time zone itself is
+    // changed while the program runs, which glibc's localtime_r does not look for either). Per thread,
+    // as runs may go on in several at once.
+    thread_local std::time_t last = -1;
+    thread_local std::tm local{};
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    if (now != last) {
+        localtime_r(&now, &local);
+        last = now;
+    }
     return local;
 }
 

@@ -86,6 +86,13 @@ public:
     // Brings the program back from a minimised state; does nothing otherwise.
     virtual void RestoreIfMinimised() = 0;
 
+    // Whether the run is to make its progress steps, some fifty an input: at each it updates the gauge
+    // and the two times, lets the view process pending messages and asks StopRequested. A view that
+    // neither draws them nor can be asked to stop (a console whose standard error is no terminal)
+    // answers false; each input's run then gives it only the gauge's maximum and position 0 at the
+    // start and the full gauge with the last times at the end, so what it holds is the same.
+    virtual bool WantsProgressSteps() const { return true; }
+
     // Whether the user asked the run to stop. Asked after each of the run's own ProcessMessages calls
     // (its progress steps); once it answers true, the run removes the member it is writing, as an
     // incomplete file, reads no more of its input and ends with its closing block.

@@ -27,8 +27,17 @@ constexpr std::string_view kNotDeleted = "Error: Output File already exists and 
 constexpr std::string_view kIncompleteNotDeleted =
     "Error: Output File is incomplete and could not be deleted.";
 
-// The position a reader of a mail's text is given: its progress steps are the mail reader's.
+// The position a reader of a mail's text is given, since its progress steps are the mail reader's;
+// and every reader's for a view that wants no steps.
 constexpr std::int64_t kNoProgressStop = INT64_MAX;
+
+// Whether two times of day are the same in every field a time format may show.
+bool SameTime(const std::tm& a, const std::tm& b) {
+    return a.tm_sec == b.tm_sec && a.tm_min == b.tm_min && a.tm_hour == b.tm_hour && a.tm_mday == b.tm_mday &&
+           a.tm_mon == b.tm_mon && a.tm_year == b.tm_year && a.tm_wday == b.tm_wday &&
+           a.tm_yday == b.tm_yday && a.tm_isdst == b.tm_isdst && a.tm_gmtoff == b.tm_gmtoff &&
+           a.tm_zone == b.tm_zone;
+}
 
 // What the run knows of a member file being written.
 struct MemberOutput {
@@ -67,7 +76,9 @@ public:
 
     DecodeResult Run() {
         m_start = Now();
-        m_env.view.AppendStatusLine("Start Time: " + FormatLongTime(m_env.clock.LocalTimeOfDay()));
+        m_startTime = m_env.clock.LocalTimeOfDay();
+        m_startText = FormatLongTime(m_startTime);
+        m_env.view.AppendStatusLine("Start Time: " + m_startText);
         if (Open()) {
             if (const InputKind kind = Classify(); kind == InputKind::Plain) {
                 ReadMembers(m_input, true);
@@ -138,7 +149,9 @@ private:
             m_env.view.SetBytesRead(0);
             m_step = kUnknownSizeProgressStep;
         }
-        m_threshold = m_step;
+        // A step the view would neither show nor answer costs two clock readings and cuts the member
+        // readers' runs of whole lines short; for a file of a few KiB that is most of its decoding.
+        m_threshold = m_env.view.WantsProgressSteps() ? m_step : kNoProgressStop;
         return true;
     }
 
@@ -527,7 +540,10 @@ private:
         // A member cut off by the end of the input is closed here, so that the view hears of every file
         // written before the statistics; the figures above are the run's up to its closing block.
         EndFoundMember();
-        view.AppendStatusLine("Finish Time: " + FormatLongTime(m_env.clock.LocalTimeOfDay()));
+        // Most runs end in the second they began: the time is shown as it was formatted then.
+        const std::tm finish = m_env.clock.LocalTimeOfDay();
+        view.AppendStatusLine("Finish Time: " +
+                              (SameTime(finish, m_startTime) ? m_startText : FormatLongTime(finish)));
         view.AppendStatusLine("Application Elapsed: ");
         Status_Time(view, elapsed);
         view.AppendStatusLine("  Read Time Elapsed: ");
@@ -566,6 +582,9 @@ private:
     std::size_t m_spillAt = 0;
 
     std::int64_t m_start = 0;
+    // The time of day the run began, and as the status line shows it.
+    std::tm m_startTime{};
+    std::string m_startText;
     // Time spent in the view's progress steps, questions and messages.
     std::int64_t m_viewTime = 0;
     std::int64_t m_inputSize = 0;

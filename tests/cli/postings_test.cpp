@@ -3,6 +3,7 @@
 // --list.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -400,6 +401,74 @@ TEST(SplitPostings, AnInputWithoutPartsIsOpenedOnceThoughItIsLookedThroughFirst)
     EXPECT_EQ(ReadFile(dir / "p.bin"), posting.payload);
     EXPECT_EQ(files.opens[dir / "a"], 1);
     EXPECT_EQ(files.opens[dir / "b"], 1);
+}
+
+// What the look found out about an input it holds (a regular file, read at offsets, of its size, and
+// of a small file all its bytes) is not asked again by the input's run: in a batch of thousands of
+// small files every question is a system call more per file. The one question left is whether the
+// file grew by the time its bytes were read, and a file that grew after its look is read as far as it
+// has grown: the look's size or bytes used for more than they hold would cut off the member appended
+// here.
+TEST(SplitPostings, TheRunOfAHeldInputAsksNothingItsLookFoundOutAndReadsWhatWasAddedSince) {
+    struct CountingCalls final : ForwardingFileSystem {
+        EntryKind Lookup(const std::string& path, bool followLinks) override {
+            ++lookups[path];
+            return ForwardingFileSystem::Lookup(path, followLinks);
+        }
+        int OpenForRead(const std::string& path) override {
+            const int fd = ForwardingFileSystem::OpenForRead(path);
+            names[fd] = path;
+            return fd;
+        }
+        bool IsStream(int fd) override {
+            ++streamQuestions[names[fd]];
+            return ForwardingFileSystem::IsStream(fd);
+        }
+        std::int64_t Size(int fd) override {
+            if (++sizeQuestions[names[fd]] == 1 && onFirstSize) {
+                onFirstSize(names[fd]);
+            }
+            return ForwardingFileSystem::Size(fd);
+        }
+        ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override {
+            ++reads[names[fd]];
+            return ForwardingFileSystem::ReadAt(fd, buffer, count, offset);
+        }
+        std::map<int, std::string> names;
+        std::map<std::string, int> lookups, streamQuestions, sizeQuestions, reads;
+        std::function<void(const std::string&)> onFirstSize;
+    } files;
+    TempDir dir;
+    TempDir out;
+    WriteFile(dir / "a", EncodeMember("a.bin", RandomBytes(3000, 1)));
+    WriteFile(dir / "b", EncodeMember("b.bin", RandomBytes(3000, 2)));
+    // Grown after the look, before its run asks whether there is more.
+    files.onFirstSize = [&](const std::string& path) {
+        if (path == dir / "b") {
+            std::ofstream(path, std::ios::binary | std::ios::app)
+                << EncodeMember("late.bin", "added after the look");
+        }
+    };
+    std::ostringstream stdoutText;
+    std::ostringstream err;
+    std::istringstream in;
+    FakeClock clock;
+    const int status =
+        RunCli({"-q", "-o", out.path(), dir / "a", dir / "b"}, {stdoutText, err, in}, clock, files);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(ReadFile(out / "a.bin"), RandomBytes(3000, 1));
+    EXPECT_EQ(ReadFile(out / "b.bin"), RandomBytes(3000, 2));
+    EXPECT_EQ(ReadFile(out / "late.bin"), "added after the look");
+    // The look's one read serves the run too; the size is asked where the bytes read so far end,
+    // whether there is more: once for a, twice for b, whose added bytes take a read of their own.
+    for (const auto& [input, questions] : {std::pair{dir / "a", 1}, std::pair{dir / "b", 2}}) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(files.lookups[input], 0);
+        EXPECT_EQ(files.streamQuestions[input], 0);
+        EXPECT_EQ(files.sizeQuestions[input], questions);
+        EXPECT_EQ(files.reads[input], questions);
+    }
 }
 
 TEST(SplitPostings, ListShowsThePostingsTheirPartsAndWhatIsMissingAndDecodesNothing) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
+#include <thread>
 
 namespace quenbrix::test {
 namespace {
@@ -22,6 +24,32 @@ TEST(SystemClock, ReadsTheMonotonicClockInNanoseconds) {
     const std::int64_t after = SteadyNanos();
     EXPECT_LE(before, reading);
     EXPECT_LE(reading, after);
+}
+
+bool SameTime(const std::tm& a, const std::tm& b) {
+    return a.tm_sec == b.tm_sec && a.tm_min == b.tm_min && a.tm_hour == b.tm_hour && a.tm_mday == b.tm_mday &&
+           a.tm_mon == b.tm_mon && a.tm_year == b.tm_year && a.tm_isdst == b.tm_isdst;
+}
+
+// The time of day is the local time of the second it is asked in, also after the second has changed
+// since the last call: a time of day kept from an earlier call must not outlive its second. Watched
+// into the next second, so the test takes up to a second.
+TEST(SystemClock, TheTimeOfDayIsTheLocalTimeOfTheSecondItIsAskedIn) {
+    SystemClock clock;
+    const std::time_t first = std::time(nullptr);
+    for (std::time_t now = first; now == first;) {
+        const std::time_t before = std::time(nullptr);
+        const std::tm got = clock.LocalTimeOfDay();
+        const std::time_t after = std::time(nullptr);
+        if (before != after) {
+            continue;  // the second changed during the call: either answer would do
+        }
+        now = before;
+        std::tm expected{};
+        localtime_r(&before, &expected);
+        ASSERT_TRUE(SameTime(got, expected)) << before;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 }  // namespace

@@ -41,6 +41,45 @@ TEST(UUDecode, WritesEveryMemberAndReportsTheRunThroughTheView) {
     EXPECT_EQ(f.view.calls.back(), "restore");
 }
 
+// The finish line is formatted from the time the run ended; only a run that ends in the second it
+// began may show the start's text again. A clock whose time of day moves on between the two readings,
+// by a second or by a day, catches a finish line that repeats the start.
+TEST(UUDecode, TheFinishTimeIsTheTimeOfDayTheRunEnded) {
+    struct MovingClock final : Clock {
+        std::vector<std::tm> times;
+        std::size_t next = 0;
+        std::int64_t MonotonicNanos() override { return 0; }
+        std::tm LocalTimeOfDay() override { return times[std::min(next++, times.size() - 1)]; }
+    };
+    std::tm start{};
+    start.tm_hour = 23;
+    start.tm_min = 59;
+    start.tm_sec = 59;
+    std::tm nextSecond = start;
+    nextSecond.tm_min = 0;
+    nextSecond.tm_hour = 0;
+    nextSecond.tm_sec = 0;
+    std::tm nextDay = start;
+    nextDay.tm_mday = start.tm_mday + 1;
+    const std::vector<std::pair<std::tm, std::string>> cases = {{start, "Finish Time: 23:59:59"},
+                                                                {nextSecond, "Finish Time: 00:00:00"},
+                                                                {nextDay, "Finish Time: 23:59:59"}};
+    for (const auto& [finish, expected] : cases) {
+        TempDir dir;
+        WriteFile(dir / "in.uue", EncodeMember("a.bin", "a"));
+        MovingClock clock;
+        clock.times = {start, finish};
+        RecordingView view;
+        PosixFileSystem files;
+        UUDecode(dir / "in.uue", std::nullopt, DecodeEnv{view, clock, files});
+        const std::vector<std::string> lines = view.StatusLines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "Start Time: 23:59:59");
+        EXPECT_EQ(lines[1], expected);
+        EXPECT_EQ(clock.next, 2u);
+    }
+}
+
 // An input and the files its run must write, without a message.
 struct OutputCase {
     const char* name;
@@ -806,6 +845,65 @@ TEST(UUDecode, ProgressAdvancesInFiftyStepsAndEndsFull) {
     EXPECT_LE(positions.size(), 52u);
     EXPECT_EQ(f.view.Only("remaining: ").back(), "00:00:00");
     EXPECT_EQ(f.view.GaugePosition(), size);
+}
+
+// The calls of a run as a view that wants no progress steps would hold them: a step's own calls (the
+// gauge position and the two times, the message turn after them) left out, the fixture's directory
+// shown as "DIR" so that two fixtures' runs compare.
+std::vector<std::string> CallsButSteps(const DecodeFixture& f) {
+    std::vector<std::string> calls;
+    for (std::string call : f.view.calls) {
+        if (call.starts_with("pos: ") || call.starts_with("elapsed: ") || call.starts_with("remaining: ") ||
+            call == "process") {
+            continue;
+        }
+        for (std::size_t at; (at = call.find(f.dir.path())) != std::string::npos;) {
+            call.replace(at, f.dir.path().size(), "DIR");
+        }
+        calls.push_back(std::move(call));
+    }
+    return calls;
+}
+
+TEST(UUDecode, AViewThatWantsNoProgressStepsGetsEverythingElseAndTheSameEnd) {
+    // Inputs of several blocks whose members are read by every kind of reader (the UU lines, the
+    // base64 stream, a mail's parts and its text). Without the steps the view must still hear every
+    // status line, status text and file written, in the same order, and end on the full gauge; the
+    // message turns of the block reads and writes stay. A step left in would cost two clock readings
+    // and cut the readers' runs of whole lines short.
+    std::string attachment = Base64Member("-", RandomBytes(30000, 41), 76);
+    attachment = attachment.substr(attachment.find('\n') + 1);
+    attachment.resize(attachment.rfind("===="));
+    const std::vector<std::pair<std::string, std::string>> inputs = {
+        {"plain", EncodeMember("a.bin", RandomBytes(50000, 42)) + "prose between\n" +
+                      Base64Member("b.bin", RandomBytes(20000, 43), 76) + EncodeMemberWithoutEnd("c", "cut")},
+        {"mail",
+         "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+         "Content-Type: text/plain\n\n" +
+             EncodeMember("d.bin", RandomBytes(20000, 44)) +
+             "--b\nContent-Type: application/octet-stream; name=e.bin\n"
+             "Content-Transfer-Encoding: base64\n\n" +
+             attachment + "--b--\n"},
+    };
+    for (const auto& [what, input] : inputs) {
+        SCOPED_TRACE(what);
+        DecodeFixture steps;
+        steps.Decode(input);
+        DecodeFixture none;
+        none.view.wantsSteps = false;
+        none.Decode(input);
+        EXPECT_EQ(none.Outputs(), steps.Outputs());
+        EXPECT_EQ(CallsButSteps(none), CallsButSteps(steps));
+        const std::string size = std::to_string(input.size());
+        // Every step asks once whether to stop, after its turn.
+        ASSERT_GE(steps.view.stopQuestions, 5);
+        EXPECT_EQ(none.view.stopQuestions, 0);
+        EXPECT_EQ(none.view.Only("pos: "), (std::vector<std::string>{"0", size}));
+        EXPECT_EQ(none.view.Only("remaining: "), std::vector<std::string>{"00:00:00"});
+        EXPECT_EQ(none.view.Only("elapsed: ").size(), 1u);
+        // The steps' turns are gone, the blocks' turns are not.
+        EXPECT_EQ(none.view.Count("process"), steps.view.Count("process") - steps.view.stopQuestions);
+    }
 }
 
 // The real file system on a clock that moves only inside its calls: every block read, every block

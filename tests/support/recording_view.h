@@ -42,6 +42,9 @@ public:
     void ProcessMessages() override { calls.emplace_back("process"); }
     void RestoreIfMinimised() override { calls.emplace_back("restore"); }
     bool StopRequested() override { return ++stopQuestions >= stopAt && stopAt > 0; }
+    // What WantsProgressSteps answers.
+    bool wantsSteps = true;
+    bool WantsProgressSteps() const override { return wantsSteps; }
 
     // The calls that start with `prefix`, with the prefix removed.
     std::vector<std::string> Only(std::string_view prefix) const;
