@@ -39,22 +39,28 @@ void ProgressDisplay::Show() {
         m_bytesRead.reset();
     }
     if (m_elapsed) {
-        SetLabelText(m_elapsedLabel, FormatHMS(*m_elapsed));
+        SetLabelText(m_elapsedLabel, m_elapsedText, FormatHMS(*m_elapsed));
         m_elapsed.reset();
     }
     if (m_remainingCleared) {
-        SetLabelText(m_remainingLabel, {});
+        SetLabelText(m_remainingLabel, m_remainingText, {});
         m_remainingCleared = false;
     } else if (m_remaining) {
-        SetLabelText(m_remainingLabel, FormatHMS(*m_remaining));
+        SetLabelText(m_remainingLabel, m_remainingText, FormatHMS(*m_remaining));
         m_remaining.reset();
     }
 }
 
-void ProgressDisplay::SetLabelText(QLabel& label, std::string_view text) {
-    const QString shown = ShownText(text);
-    label.setText(shown);
-    label.resize(label.fontMetrics().horizontalAdvance(shown), label.height());
+void ProgressDisplay::SetLabelText(QLabel& label, std::optional<std::string>& shown, std::string text) {
+    // A small file's times stay at the same second from one file to the next: measuring the text again
+    // for the same width would cost more than its run's own steps.
+    if (shown == text) {
+        return;
+    }
+    const QString labelText = ShownText(text);
+    label.setText(labelText);
+    label.resize(label.fontMetrics().horizontalAdvance(labelText), label.height());
+    shown = std::move(text);
 }
 
 }  // namespace quenbrix

@@ -36,11 +36,12 @@ public:
     void SetBytesRead(std::int64_t bytes);
 
     // Puts what was recorded since the last Show on the widgets; each label then takes the width of
-    // its new text.
+    // its new text (a label whose text has not changed since it was last set here is left alone).
     void Show();
 
 private:
-    static void SetLabelText(QLabel& label, std::string_view text);
+    // Sets `label` to `text` and its width to the text's, unless `shown`, the text last set, is the same.
+    static void SetLabelText(QLabel& label, std::optional<std::string>& shown, std::string text);
 
     Gauge& m_gauge;
     QLabel& m_elapsedLabel;
@@ -51,6 +52,9 @@ private:
     std::optional<std::int64_t> m_remaining;
     // The remaining-time label is to be emptied (a bytes-read display).
     bool m_remainingCleared = false;
+    // What each label was last given here; none before the first time.
+    std::optional<std::string> m_elapsedText;
+    std::optional<std::string> m_remainingText;
 };
 
 }  // namespace quenbrix
