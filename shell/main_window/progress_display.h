@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "main_window/gauge.h"
 
@@ -40,8 +38,10 @@ public:
     void Show();
 
 private:
-    // Sets `label` to `text` and its width to the text's, unless `shown`, the text last set, is the same.
-    static void SetLabelText(QLabel& label, std::optional<std::string>& shown, std::string text);
+    // Sets `label` to the duration `nanos` (empty text for none) and its width to the text's, unless
+    // `shownSeconds`, what it was last set to here (whole seconds, -1 for the empty text), is the same.
+    static void SetLabelTime(QLabel& label, std::optional<std::int64_t>& shownSeconds,
+                             std::optional<std::int64_t> nanos);
 
     Gauge& m_gauge;
     QLabel& m_elapsedLabel;
@@ -52,9 +52,9 @@ private:
     std::optional<std::int64_t> m_remaining;
     // The remaining-time label is to be emptied (a bytes-read display).
     bool m_remainingCleared = false;
-    // What each label was last given here; none before the first time.
-    std::optional<std::string> m_elapsedText;
-    std::optional<std::string> m_remainingText;
+    // What each label was last given here (see SetLabelTime); none before the first time.
+    std::optional<std::int64_t> m_elapsedShown;
+    std::optional<std::int64_t> m_remainingShown;
 };
 
 }  // namespace quenbrix
