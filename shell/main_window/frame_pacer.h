@@ -5,13 +5,29 @@
 // repainting and answering its menus within a few milliseconds of work.
 #pragma once
 
+#include <time.h>
+
 #include <chrono>
 
 namespace quenbrix {
 
 class FramePacer {
 public:
-    using Clock = std::chrono::steady_clock;
+    // The system's coarse monotonic clock: it is asked at every turn, some fifty times for each small
+    // file, and reading it costs a fifth of what the precise clock does. Its few milliseconds of
+    // granularity only make a frame that much longer now and then.
+    struct Clock {
+        using duration = std::chrono::nanoseconds;
+        using rep = duration::rep;
+        using period = duration::period;
+        using time_point = std::chrono::time_point<Clock>;
+        static constexpr bool is_steady = true;
+        static time_point now() {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+            return time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+        }
+    };
     static constexpr Clock::duration kFrame = std::chrono::microseconds(16'667);
 
     // True when a frame has passed since it last said so (the first time always); it then starts the

@@ -1,5 +1,7 @@
 #include "main_window/progress_display.h"
 
+#include <algorithm>
+
 #include "platform/file_name_bytes.h"
 #include "run/uu_decode.h"
 
@@ -39,22 +41,31 @@ void ProgressDisplay::Show() {
         m_bytesRead.reset();
     }
     if (m_elapsed) {
-        SetLabelText(m_elapsedLabel, FormatHMS(*m_elapsed));
+        SetLabelTime(m_elapsedLabel, m_elapsedShown, *m_elapsed);
         m_elapsed.reset();
     }
     if (m_remainingCleared) {
-        SetLabelText(m_remainingLabel, {});
+        SetLabelTime(m_remainingLabel, m_remainingShown, std::nullopt);
         m_remainingCleared = false;
     } else if (m_remaining) {
-        SetLabelText(m_remainingLabel, FormatHMS(*m_remaining));
+        SetLabelTime(m_remainingLabel, m_remainingShown, *m_remaining);
         m_remaining.reset();
     }
 }
 
-void ProgressDisplay::SetLabelText(QLabel& label, std::string_view text) {
-    const QString shown = ShownText(text);
-    label.setText(shown);
-    label.resize(label.fontMetrics().horizontalAdvance(shown), label.height());
+void ProgressDisplay::SetLabelTime(QLabel& label, std::optional<std::int64_t>& shownSeconds,
+                                   std::optional<std::int64_t> nanos) {
+    // FormatHMS shows whole seconds, and a small file's times stay within the same second from one file
+    // to the next: formatting and measuring the same text again would cost more than its run's steps.
+    constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+    const std::int64_t seconds = nanos ? std::max<std::int64_t>(0, *nanos) / kNanosPerSecond : -1;
+    if (shownSeconds == seconds) {
+        return;
+    }
+    const QString text = nanos ? ShownText(FormatHMS(*nanos)) : QString();
+    label.setText(text);
+    label.resize(label.fontMetrics().horizontalAdvance(text), label.height());
+    shownSeconds = seconds;
 }
 
 }  // namespace quenbrix

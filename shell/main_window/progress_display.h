@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "main_window/gauge.h"
 
@@ -36,11 +34,14 @@ public:
     void SetBytesRead(std::int64_t bytes);
 
     // Puts what was recorded since the last Show on the widgets; each label then takes the width of
-    // its new text.
+    // its new text (a label whose text has not changed since it was last set here is left alone).
     void Show();
 
 private:
-    static void SetLabelText(QLabel& label, std::string_view text);
+    // Sets `label` to the duration `nanos` (empty text for none) and its width to the text's, unless
+    // `shownSeconds`, what it was last set to here (whole seconds, -1 for the empty text), is the same.
+    static void SetLabelTime(QLabel& label, std::optional<std::int64_t>& shownSeconds,
+                             std::optional<std::int64_t> nanos);
 
     Gauge& m_gauge;
     QLabel& m_elapsedLabel;
@@ -51,6 +52,9 @@ private:
     std::optional<std::int64_t> m_remaining;
     // The remaining-time label is to be emptied (a bytes-read display).
     bool m_remainingCleared = false;
+    // What each label was last given here (see SetLabelTime); none before the first time.
+    std::optional<std::int64_t> m_elapsedShown;
+    std::optional<std::int64_t> m_remainingShown;
 };
 
 }  // namespace quenbrix

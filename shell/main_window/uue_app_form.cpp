@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "dialogs/help_viewer.h"
@@ -112,6 +114,31 @@ QIcon Glyph(const QString& name) {
     return icon;
 }
 
+// A line of the status list. A batch adds thousands: each keeps only its text and answers for the rest,
+// its tooltip being its whole text (the list is narrow) and its look (the bold font of the line that
+// names an input, the warning sign of a problem) one that all such lines share.
+class StatusLine final : public QListWidgetItem {
+public:
+    // `look` is what the line answers for `lookRole` (Qt::FontRole or Qt::DecorationRole); a plain line
+    // passes Qt::DisplayRole and nothing.
+    StatusLine(const QString& text, int lookRole, QVariant look)
+        : QListWidgetItem(text), m_lookRole(lookRole), m_look(std::move(look)) {}
+
+    QVariant data(int role) const override {
+        if (role == Qt::ToolTipRole) {
+            return QListWidgetItem::data(Qt::DisplayRole);
+        }
+        if (role == m_lookRole && m_look.isValid()) {
+            return m_look;
+        }
+        return QListWidgetItem::data(role);
+    }
+
+private:
+    const int m_lookRole;
+    const QVariant m_look;
+};
+
 }  // namespace
 
 TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, OutputChoices& output,
@@ -172,6 +199,10 @@ TUUeAppForm::TUUeAppForm(const ShellEnv& env, DirectorySettings& settings, Outpu
     FitLinesToWidth(*m_ui->lb_Status);
     // The warning sign of a problem's line fits the line's height.
     m_ui->lb_Status->setIconSize(QSize(12, 12));
+    QFont bold = m_ui->lb_Status->font();
+    bold.setBold(true);
+    m_inputLineFont = bold;
+    m_problemLineIcon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
     // Which list the keys act on, and where dragged files will go.
     for (QWidget* list : std::initializer_list<QWidget*>{m_ui->Lb_FilestoProcess, m_ui->lb_Status}) {
         new Outline(*list, Outline::Shows::WhileFocused, 2, false);
@@ -233,17 +264,17 @@ void TUUeAppForm::AppendStatusLine(std::string_view line) {
 void TUUeAppForm::AddStatusLine(const QString& text, LineKind kind) {
     // The statistics follow the last progress step: the gauge must not lag behind them.
     m_progress->Show();
-    auto* item = new QListWidgetItem(text);
-    // The list is narrow: the whole line is a tooltip away.
-    item->setToolTip(text);
-    if (kind == LineKind::Input) {
-        QFont bold = m_ui->lb_Status->font();
-        bold.setBold(true);
-        item->setFont(bold);
-    } else if (kind == LineKind::Problem) {
-        item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    switch (kind) {
+        case LineKind::Plain:
+            m_ui->lb_Status->addItem(new StatusLine(text, Qt::DisplayRole, {}));
+            break;
+        case LineKind::Input:
+            m_ui->lb_Status->addItem(new StatusLine(text, Qt::FontRole, m_inputLineFont));
+            break;
+        case LineKind::Problem:
+            m_ui->lb_Status->addItem(new StatusLine(text, Qt::DecorationRole, m_problemLineIcon));
+            break;
     }
-    m_ui->lb_Status->addItem(item);
 }
 
 void TUUeAppForm::SetStatusText(std::string_view text) {

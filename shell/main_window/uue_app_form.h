@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QRect>
 #include <QString>
+#include <QVariant>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -254,6 +255,9 @@ private:
     QString m_currentHint;
     // The status bar's text without the closing note.
     QString m_statusText;
+    // The looks of the status list's lines that name an input (a font) and tell of a problem (an icon).
+    QVariant m_inputLineFont;
+    QVariant m_problemLineIcon;
     bool m_decoding = false;
     bool m_stopRequested = false;
     bool m_decodePosted = false;

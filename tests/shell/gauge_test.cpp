@@ -1,9 +1,13 @@
 #include "main_window/gauge.h"
 
+#include <QLabel>
 #include <QTest>
 #include <cstdint>
 
+#include "main_window/progress_display.h"
+
 using quenbrix::Gauge;
+using quenbrix::ProgressDisplay;
 
 class GaugeTest : public QObject {
     Q_OBJECT
@@ -13,6 +17,7 @@ private slots:
     void DonePartIsYellowAndTheRestButtonFace();
     void BytesReadReplaceThePercentageUntilTheNextMaximum();
     void TheTextStaysReadableInADarkPalette();
+    void TheTimeLabelsShowEveryNewSecondAtTheWidthOfTheirText();
 };
 
 void GaugeTest::TextIsPercentRoundedDownAndStrayPositionsAreIgnored_data() {
@@ -107,6 +112,44 @@ void GaugeTest::TheTextStaysReadableInADarkPalette() {
     }
     QVERIFY(darkOnYellow);
     QVERIFY(lightOnDark);
+}
+
+void GaugeTest::TheTimeLabelsShowEveryNewSecondAtTheWidthOfTheirText() {
+    Gauge gauge;
+    QLabel elapsed(QStringLiteral("00:00:00"));
+    QLabel remaining(QStringLiteral("00:00:00"));
+    // Wider than their texts at first, as the window makes them: the first Show must still fit them.
+    elapsed.resize(200, 13);
+    remaining.resize(200, 13);
+    ProgressDisplay display(gauge, elapsed, remaining);
+    // A remaining time of -1 stands for a bytes-read display, which empties that label.
+    struct Step {
+        std::int64_t elapsedMillis;
+        std::int64_t remainingMillis;
+        const char* elapsedText;
+        const char* remainingText;
+    };
+    const Step steps[] = {
+        {0, 5'400, "00:00:00", "00:00:05"},     {999, 4'001, "00:00:00", "00:00:04"},
+        {1'000, 4'000, "00:00:01", "00:00:04"}, {61'500, 0, "00:01:01", "00:00:00"},
+        {61'900, -1, "00:01:01", ""},           {62'000, 3'000, "00:01:02", "00:00:03"},
+        {-5, 3'999, "00:00:00", "00:00:03"},    {3'600'000, 3'999, "01:00:00", "00:00:03"},
+    };
+    for (const Step& step : steps) {
+        display.SetElapsed(step.elapsedMillis * 1'000'000);
+        if (step.remainingMillis < 0) {
+            display.SetBytesRead(1234);
+        } else {
+            display.SetRemaining(step.remainingMillis * 1'000'000);
+        }
+        display.Show();
+        const QString shown = QString::number(step.elapsedMillis) + " ms";
+        for (const auto& [label, text] : {std::pair<QLabel*, const char*>{&elapsed, step.elapsedText},
+                                          std::pair<QLabel*, const char*>{&remaining, step.remainingText}}) {
+            QVERIFY2(label->text() == QLatin1String(text), qPrintable(shown + ": " + label->text()));
+            QCOMPARE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+        }
+    }
 }
 
 QTEST_MAIN(GaugeTest)

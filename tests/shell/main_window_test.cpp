@@ -63,6 +63,7 @@ private slots:
     void ARunShowsItsProgressAndStatisticsOnTheWidgets();
     void StatusListKeepsItsNewestLineInViewUntilScrolledUp();
     void ALongStatusLineFitsTheListsWidthAndKeepsItsWholeTextAsTooltip();
+    void EveryKindOfStatusLineKeepsItsWholeTextAsTooltipAndItsOwnLook();
     void AFifoIsReadToItsEndAndShowsTheBytesRead();
     void MessagesAreCaptionedWithTheExecutableName();
     void ExistingOutputAsksWithTheFixedTitleFilterAndProposal();
@@ -457,6 +458,28 @@ void MainWindowTest::ALongStatusLineFitsTheListsWidthAndKeepsItsWholeTextAsToolt
     }
     QCOMPARE(list->item(1)->toolTip(), QString::fromStdString(line));
     QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
+}
+
+void MainWindowTest::EveryKindOfStatusLineKeepsItsWholeTextAsTooltipAndItsOwnLook() {
+    ShellFixture f;
+    // No member in it: its block is the line that names it, the statistics and a notice, the notice
+    // being as long as the input's path, which the narrow list cuts.
+    WriteFile(f.dir / "prose-without-any-member.txt", "Nothing encoded here.\n");
+    const QString input = f.Path("prose-without-any-member.txt");
+    f.Create({input});
+    f.Show();
+    QTRY_VERIFY(f.Queue().isEmpty());
+    const QListWidget* list = f.Find<QListWidget>("lb_Status");
+    const int last = list->count() - 1;
+    QCOMPARE(list->item(0)->text(), "Input: " + input);
+    QCOMPARE(list->item(last)->text(), "No member found in " + input + ".");
+    for (int row = 0; row <= last; ++row) {
+        const QListWidgetItem* item = list->item(row);
+        QCOMPARE(item->toolTip(), item->text());
+        // Bold only for the line naming the input, the warning sign only for the notice.
+        QCOMPARE(item->font().bold(), row == 0);
+        QCOMPARE(item->icon().isNull(), row != last);
+    }
 }
 
 void MainWindowTest::AFifoIsReadToItsEndAndShowsTheBytesRead() {
