@@ -17,22 +17,20 @@ namespace {
 // atomic is safe to use in a signal handler.
 enum SlotState : int { kFree = 0, kFilling = 1, kArmed = 2 };
 
-struct Slot {
-    std::atomic<int> state{kFree};
-    char path[PATH_MAX];
-};
-
 static_assert(std::atomic<int>::is_always_lock_free);
 
-Slot g_slots[kSignalCleanupSlots];
+// The states apart from the paths, and both set up before the program runs (no code at start-up): a
+// path's page is only touched once a file is kept in it, so the slots cost a process nothing until used.
+constinit std::atomic<int> g_states[kSignalCleanupSlots] = {};
+constinit char g_paths[kSignalCleanupSlots][PATH_MAX] = {};
 
 extern "C" void RemoveAndEnd(int signal) {
-    for (Slot& slot : g_slots) {
+    for (int i = 0; i < kSignalCleanupSlots; ++i) {
         // Taken back from the armed state first, so that a thread letting the slot go meanwhile cannot
         // refill its path while it is read here.
         int armed = kArmed;
-        if (slot.state.compare_exchange_strong(armed, kFilling)) {
-            ::unlink(slot.path);
+        if (g_states[i].compare_exchange_strong(armed, kFilling)) {
+            ::unlink(g_paths[i]);
         }
     }
     // The handler was reset to the default action on entry (SA_RESETHAND); the signal, blocked while
@@ -61,11 +59,10 @@ int RemoveOnSignal(const char* path) {
         return -1;
     }
     for (int i = 0; i < kSignalCleanupSlots; ++i) {
-        Slot& slot = g_slots[i];
         int free = kFree;
-        if (slot.state.compare_exchange_strong(free, kFilling)) {
-            std::strcpy(slot.path, path);
-            slot.state.store(kArmed);
+        if (g_states[i].compare_exchange_strong(free, kFilling)) {
+            std::strcpy(g_paths[i], path);
+            g_states[i].store(kArmed);
             return i;
         }
     }
@@ -78,7 +75,7 @@ void LetGoOnSignal(int slot) {
     }
     // A slot the handler has taken stays taken: the process ends anyway.
     int armed = kArmed;
-    g_slots[slot].state.compare_exchange_strong(armed, kFree);
+    g_states[slot].compare_exchange_strong(armed, kFree);
 }
 
 }  // namespace quenbrix
