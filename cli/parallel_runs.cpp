@@ -111,7 +111,8 @@ public:
     bool Close(int fd) override { return m_below.Close(fd); }
     std::int64_t Size(int fd) override { return m_below.Size(fd); }
     EntryKind Lookup(const std::string& path, bool followLinks) override;
-    bool Remove(const std::string& path) override { return m_below.Remove(path); }
+    // A run removes only its own files (an incomplete member), which then stop being its.
+    bool Remove(const std::string& path) override;
     std::optional<FileId> Identify(const std::string& path, bool followLinks) override {
         return m_below.Identify(path, followLinks);
     }
@@ -183,10 +184,7 @@ public:
                 }
                 inTurn = slot.state == State::InTurn || slot.givenUp.load();
                 // A run played is one that went before: its files are there as any entry is.
-                for (const auto& [path, key] : slot.created) {
-                    m_owners.erase(key);
-                }
-                slot.created.clear();
+                Disown(i);
             }
             PlannedRun& run = m_runs[i];
             if (!run.decode) {
@@ -254,6 +252,25 @@ public:
             }
             return -1;
         }
+    }
+
+    // Removes the entry at `path` for run `run`; should it be a file the run made ahead, it is no longer
+    // the run's. Both at once: another run's new file must never be taken for the removed one, whose
+    // inode number it may well get.
+    bool Remove(FileSystem& below, const std::string& path, std::size_t run) {
+        const std::lock_guard lock(m_lock);
+        std::vector<std::pair<std::string, FileKey>>& created = m_slots[run].created;
+        if (const std::optional<FileId> id = m_env.files.Identify(path, false)) {
+            const FileKey key{id->device, id->inode};
+            for (auto made = created.begin(); made != created.end(); ++made) {
+                if (made->second == key) {
+                    Disown(run, key);
+                    created.erase(made);
+                    break;
+                }
+            }
+        }
+        return below.Remove(path);
     }
 
     // What stands at `path` for run `run`, once a file that a later run made there ahead of it is gone.
@@ -398,9 +415,21 @@ private:
             if (id && FileKey{id->device, id->inode} == key) {
                 m_env.files.Remove(path);
             }
-            m_owners.erase(key);
+        }
+        Disown(run);
+    }
+
+    // The files run `run` made are no longer its (m_lock held).
+    void Disown(std::size_t run) {
+        for (const auto& [path, key] : m_slots[run].created) {
+            Disown(run, key);
         }
         m_slots[run].created.clear();
+    }
+    void Disown(std::size_t run, const FileKey& key) {
+        if (const auto owner = m_owners.find(key); owner != m_owners.end() && owner->second == run) {
+            m_owners.erase(owner);
+        }
     }
 
     std::vector<PlannedRun>& m_runs;
@@ -425,6 +454,10 @@ private:
 
 int ClaimingFiles::OpenForWrite(const std::string& path) {
     return m_runs.Create(m_below, path, m_run, m_ahead);
+}
+
+bool ClaimingFiles::Remove(const std::string& path) {
+    return m_runs.Remove(m_below, path, m_run);
 }
 
 EntryKind ClaimingFiles::Lookup(const std::string& path, bool followLinks) {
