@@ -11,6 +11,7 @@
 
 #include "cli_view.h"
 #include "console_input.h"
+#include "io/pass_through_file_system.h"
 #include "postings/assembled_input.h"
 #include "thread_without_signals.h"
 
@@ -93,33 +94,17 @@ constexpr std::int64_t kWorthGoingAhead = std::int64_t{64} << 10;
 class AheadRuns;
 
 // A run's file system: every create, and every look at an output name, goes through the runs' claims.
-class ClaimingFiles final : public FileSystem {
+class ClaimingFiles final : public PassThroughFileSystem {
 public:
     ClaimingFiles(FileSystem& below, AheadRuns& runs, std::size_t run, bool ahead)
-        : m_below(below), m_runs(runs), m_run(run), m_ahead(ahead) {}
+        : PassThroughFileSystem(below), m_runs(runs), m_run(run), m_ahead(ahead) {}
 
-    int OpenForRead(const std::string& path) override { return m_below.OpenForRead(path); }
     int OpenForWrite(const std::string& path) override;
-    ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override {
-        return m_below.ReadAt(fd, buffer, count, offset);
-    }
-    bool IsStream(int fd) override { return m_below.IsStream(fd); }
-    ssize_t Read(int fd, void* buffer, std::size_t count) override { return m_below.Read(fd, buffer, count); }
-    ssize_t Write(int fd, const void* buffer, std::size_t count) override {
-        return m_below.Write(fd, buffer, count);
-    }
-    bool Close(int fd) override { return m_below.Close(fd); }
-    std::int64_t Size(int fd) override { return m_below.Size(fd); }
     EntryKind Lookup(const std::string& path, bool followLinks) override;
     // A run removes only its own files (an incomplete member), which then stop being its.
     bool Remove(const std::string& path) override;
-    std::optional<FileId> Identify(const std::string& path, bool followLinks) override {
-        return m_below.Identify(path, followLinks);
-    }
-    std::int64_t RegularFileSize(const std::string& path) override { return m_below.RegularFileSize(path); }
 
 private:
-    FileSystem& m_below;
     AheadRuns& m_runs;
     std::size_t m_run;
     bool m_ahead;
@@ -130,10 +115,10 @@ public:
     AheadRuns(std::vector<PlannedRun>& runs, unsigned jobs, const ParallelRunsEnv& env)
         : m_runs(runs),
           m_env(env),
-          m_aheadOptions(env.options),
+          m_options(env.options),
           m_slots(runs.size()),
           m_window(16 * static_cast<std::size_t>(jobs)) {
-        m_aheadOptions.alongsideOthers = true;
+        m_options.alongsideOthers = true;
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const PlannedRun& run = runs[i];
             if (!run.decode || run.name == kStandardInputName) {
@@ -358,7 +343,7 @@ private:
         // A batch of its own: its numbers for nameless parts would be out of turn (and so given up).
         DecodeBatch batch;
         const DecodeEnv env{*slot.record, m_env.clock, files, &batch};
-        slot.result = UUDecode(run.name, m_env.outputDir(run.name, run.besideInput), env, m_aheadOptions);
+        slot.result = UUDecode(run.name, m_env.outputDir(run.name, run.besideInput), env, m_options);
         if (batch.PartNumbersGiven() > 0) {
             slot.givenUp = true;
         }
@@ -370,7 +355,7 @@ private:
         ClaimingFiles files(m_env.inTurnFiles, *this, index, false);
         const DecodeEnv env{m_env.view, m_env.clock, files, &m_env.batch};
         const DecodeResult result =
-            UUDecode(run.name, m_env.outputDir(run.name, run.besideInput), env, m_aheadOptions);
+            UUDecode(run.name, m_env.outputDir(run.name, run.besideInput), env, m_options);
         m_env.view.EndFile();
         m_env.after(run);
         return result.membersSkipped > 0;
@@ -434,8 +419,8 @@ private:
 
     std::vector<PlannedRun>& m_runs;
     const ParallelRunsEnv& m_env;
-    // Every run of the call, ahead or in its turn, is one of several at once.
-    DecodeOptions m_aheadOptions;
+    // The call's options; every run of the call, ahead or in its turn, is one of several at once.
+    DecodeOptions m_options;
     std::vector<Slot> m_slots;
     const std::size_t m_window;
     std::mutex m_lock;
@@ -453,16 +438,16 @@ private:
 };
 
 int ClaimingFiles::OpenForWrite(const std::string& path) {
-    return m_runs.Create(m_below, path, m_run, m_ahead);
+    return m_runs.Create(Inner(), path, m_run, m_ahead);
 }
 
 bool ClaimingFiles::Remove(const std::string& path) {
-    return m_runs.Remove(m_below, path, m_run);
+    return m_runs.Remove(Inner(), path, m_run);
 }
 
 EntryKind ClaimingFiles::Lookup(const std::string& path, bool followLinks) {
     // Output names are looked at without following links; an input's lookup follows them.
-    return followLinks ? m_below.Lookup(path, true) : m_runs.LookAt(m_below, path, m_run);
+    return followLinks ? Inner().Lookup(path, true) : m_runs.LookAt(Inner(), path, m_run);
 }
 
 }  // namespace

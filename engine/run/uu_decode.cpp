@@ -44,9 +44,9 @@ struct MemberOutput {
     MemberOutput(DecodeView& view, FileSystem& files, Clock& clock, bool alongsideOthers)
         : file(view, files, clock) {
         file.SetMode(FileAccess::Write, FileContent::Raw);
-        // Each member's blocks go out while the next one is decoded, unless other runs keep the
-        // processor busy meanwhile.
-        file.WriteBehind = !alongsideOthers;
+        // Each member's blocks go out while the next one is decoded; in small blocks none does, as
+        // other runs keep the processor busy meanwhile.
+        file.WriteBehind = true;
         file.SmallBlocks = alongsideOthers;
     }
     TFileBuffer file;

@@ -1,41 +1,20 @@
-// A file system that passes every call on to another one: the base of test file systems that change
-// only a call or two (a guard, a planted failure) and leave the rest to the real thing.
+// The engine's pass-through file system, by default over a real file system of its own: the base of test
+// file systems that change only a call or two (a guard, a planted failure) and leave the rest to the
+// real thing.
 #pragma once
 
-#include "io/file_system.h"
+#include "io/pass_through_file_system.h"
 
 namespace quenbrix::test {
 
-class ForwardingFileSystem : public FileSystem {
+class ForwardingFileSystem : public quenbrix::PassThroughFileSystem {
 public:
-    // Passes the calls on to the real file system.
-    ForwardingFileSystem() : m_inner(m_real) {}
-    explicit ForwardingFileSystem(FileSystem& inner) : m_inner(inner) {}
-
-    int OpenForRead(const std::string& path) override { return m_inner.OpenForRead(path); }
-    int OpenForWrite(const std::string& path) override { return m_inner.OpenForWrite(path); }
-    ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override {
-        return m_inner.ReadAt(fd, buffer, count, offset);
-    }
-    bool IsStream(int fd) override { return m_inner.IsStream(fd); }
-    ssize_t Read(int fd, void* buffer, std::size_t count) override { return m_inner.Read(fd, buffer, count); }
-    ssize_t Write(int fd, const void* buffer, std::size_t count) override {
-        return m_inner.Write(fd, buffer, count);
-    }
-    bool Close(int fd) override { return m_inner.Close(fd); }
-    std::int64_t Size(int fd) override { return m_inner.Size(fd); }
-    EntryKind Lookup(const std::string& path, bool followLinks) override {
-        return m_inner.Lookup(path, followLinks);
-    }
-    bool Remove(const std::string& path) override { return m_inner.Remove(path); }
-    std::optional<FileId> Identify(const std::string& path, bool followLinks) override {
-        return m_inner.Identify(path, followLinks);
-    }
-    std::int64_t RegularFileSize(const std::string& path) override { return m_inner.RegularFileSize(path); }
+    // Passes the calls on to the real file system (constructed before any call reaches it).
+    ForwardingFileSystem() : quenbrix::PassThroughFileSystem(m_real) {}
+    explicit ForwardingFileSystem(FileSystem& inner) : quenbrix::PassThroughFileSystem(inner) {}
 
 private:
     PosixFileSystem m_real;
-    FileSystem& m_inner;
 };
 
 }  // namespace quenbrix::test
